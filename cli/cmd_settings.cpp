@@ -1,0 +1,51 @@
+// jibtracer-cli settings: the eight variables of the settings store.
+#include "cli/cli.h"
+
+#include "app/info.h"
+
+namespace {
+
+int findVariable(const QString &name)
+{
+    for (int i = 0; i < kInfoVariableCount; ++i)
+        if (Info().ReturnVariableName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw CliUsageError{QStringLiteral("Unknown setting '%1'.").arg(name)};
+}
+
+QString shown(int i)
+{
+    // Passwords are never shown, not even their hashes.
+    if (i == ivSUPERVISORPASSWORD)
+        return QStringLiteral("******");
+    return Info().Text(tINFOVARIABLE(i));
+}
+
+int run(const CliArgs &a)
+{
+    const QStringList &p = a.positional;
+    if (p.isEmpty()) {
+        for (int i = 0; i < kInfoVariableCount; ++i)
+            cliOut(Info().ReturnVariableName(i) + QStringLiteral(": ") + shown(i));
+        return kExitOk;
+    }
+    if (p[0] == QLatin1String("get") && p.size() == 2) {
+        cliOut(shown(findVariable(p[1])));
+        return kExitOk;
+    }
+    if (p[0] == QLatin1String("set") && p.size() == 3) {
+        Info().SetVariable(tINFOVARIABLE(findVariable(p[1])), p[2]);
+        return kExitOk;
+    }
+    throw CliUsageError{QStringLiteral("Expected no argument, 'get NAME' or 'set NAME VALUE'.")};
+}
+
+} // namespace
+
+JT_CLI_COMMAND(CliCommand{
+    QStringLiteral("settings"),
+    QStringLiteral("settings [get NAME | set NAME VALUE]"),
+    QStringLiteral("Lists, reads or changes the settings (NAME as \"DataBase Path\", \"Backup On Read\", ...)."),
+    {},
+    run,
+});

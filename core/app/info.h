@@ -1,0 +1,81 @@
+#pragma once
+// The program's settings: eight named variables of four kinds under one key of the
+// per-user store, each read afresh at every use; the first read of a missing value stores
+// its default.
+#include "app/registry.h"
+
+#include <QString>
+#include <memory>
+#include <variant>
+
+enum tINFOVARIABLE : quint8 {
+    ivDATABASEPATH,
+    ivDATABASENAME,
+    ivLASTVERSIONCHECK,
+    ivSUPERVISORPASSWORD,
+    ivLOGFILE,
+    ivSUPPRESSWARNINGS,
+    ivDELETEONREADLOGFILE,
+    ivBACKUPONREADLOGFILE,
+};
+constexpr int kInfoVariableCount = 8;
+
+enum tInfoKind : quint8 { ikText = 0, ikInteger = 1, ikReal = 2, ikYesNo = 3 };
+
+// The tagged value settings travel in: empty, text, integer, real or flag.
+using InfoValue = std::variant<std::monostate, QString, qint32, double, bool>;
+
+// Text form: empty gives "", a flag "True" or "False".
+QString VarToStr(const InfoValue &v);
+// Flag form: "True"/"False" in any letter case, numbers (zero is no); empty is no.
+// Anything else raises EConvertError.
+bool VarToBool(const InfoValue &v);
+qint32 VarToInt(const InfoValue &v);   // EConvertError when not a whole number
+double VarToFloat(const InfoValue &v); // EConvertError when not a number
+
+struct tInfoEntry {
+    QString name;
+    tInfoKind kind;
+    InfoValue defaultValue;
+};
+
+class tInfo {
+public:
+    // The key every copy of the program uses.
+    static const QString kKeyPath;            // "\software\Voltaran\JibTracerUSB"
+    static const QString kMasterPasswordName; // value that holds the master password's hash
+
+    explicit tInfo(std::unique_ptr<RegistryBackend> backend = nullptr);
+    ~tInfo();
+
+    QString RegPath;
+
+    static const tInfoEntry &Entry(tINFOVARIABLE Indx);
+    QString ReturnVariableName(int Indx) const; // empty above 7
+    InfoValue ReturnVariableConst(tINFOVARIABLE Indx) const;
+    InfoValue ReturnVariable(tINFOVARIABLE Indx);
+    void SetVariable(tINFOVARIABLE Indx, const InfoValue &Value);
+
+    QString Text(tINFOVARIABLE Indx) { return VarToStr(ReturnVariable(Indx)); }
+    // An option counts as on when its text form reads "True".
+    bool IsOn(tINFOVARIABLE Indx) { return Text(Indx) == QLatin1String("True"); }
+
+    // Passwords are stored only as salted hashes. Both checks are exact and case-sensitive.
+    bool VerifyMasterPassword(const QString &typed);
+    bool VerifySupervisorPassword(const QString &typed);
+    bool VerifyLogin(const QString &typed) { return VerifyMasterPassword(typed) || VerifySupervisorPassword(typed); }
+    void SetMasterPassword(const QString &password);
+
+    static QString HashPassword(const QString &password);
+    static bool IsPasswordHash(const QString &text);
+
+private:
+    bool verifyStored(const QString &valueName, const QString &defaultPassword, const QString &typed);
+    bool openKey();
+    std::unique_ptr<RegistryBackend> m_backend;
+};
+
+// The one store of the process.
+tInfo &Info();
+// Replaces the process-wide store (tests); nullptr makes a fresh one on next use.
+void setInfoForTesting(std::unique_ptr<tInfo> info);

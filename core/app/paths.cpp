@@ -1,0 +1,56 @@
+#include "app/paths.h"
+
+#include "app/errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+QString g_appPathOverride;
+
+QString withTrailingSeparator(QString folder)
+{
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder;
+}
+}
+
+QString DocumentsFolder()
+{
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        throw EOSError(QStringLiteral("Could not find MyDocuments folder location."));
+    docs = QDir::toNativeSeparators(docs);
+    while (docs.size() > 1 && docs.endsWith(QDir::separator()))
+        docs.chop(1);
+    return docs;
+}
+
+QString ProgramDataFolder()
+{
+    return DocumentsFolder() + QDir::separator() + QStringLiteral("JibTracer") + QDir::separator();
+}
+
+QString BackupFolder()
+{
+    return ProgramDataFolder() + QStringLiteral("__backup") + QDir::separator();
+}
+
+QString AppPath()
+{
+    if (!g_appPathOverride.isEmpty())
+        return withTrailingSeparator(QDir::toNativeSeparators(g_appPathOverride));
+    return withTrailingSeparator(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+}
+
+void setAppPathForTesting(const QString &folder)
+{
+    g_appPathOverride = folder;
+}
+
+QString JoinPath(const QString &folder, const QString &name)
+{
+    return QDir::toNativeSeparators(folder) + QDir::separator() + name;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The folders the program works in. All returned paths use native separators.
+#include <QString>
+
+// The user's documents folder, without a trailing separator. Raises EOSError
+// "Could not find MyDocuments folder location." when the system cannot tell it.
+QString DocumentsFolder();
+// Documents folder + "/JibTracer/" (error log, database, local "CRANE" folder).
+QString ProgramDataFolder();
+// Documents folder + "/JibTracer/__backup/" (backed-up log files).
+QString BackupFolder();
+// The executable's folder, ending in a separator (report templates, shipped database).
+QString AppPath();
+void setAppPathForTesting(const QString &folder); // empty restores the real one
+
+// Joins a folder and a name with one separator, as the settings' path + "\" + name rule
+// does: a folder already ending in a separator gives a doubled one, which the file
+// system accepts.
+QString JoinPath(const QString &folder, const QString &name);

@@ -1,0 +1,16 @@
+#pragma once
+// Core's messages and questions as Qt message boxes.
+#include "app/prompter.h"
+
+class QWidget;
+
+class QtPrompter : public Prompter {
+public:
+    explicit QtPrompter(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+    int show(const PromptRecord &prompt) override;
+    using Prompter::show;
+
+private:
+    QWidget *m_parent;
+};
