@@ -4,7 +4,7 @@
 
 #include "logfile/drives.h"
 
-#include <QProcess>
+#include "clirunner.h"
 
 struct DriveSpec {
     QString name;
@@ -120,13 +120,9 @@ void TestDrives::cliListsDrives()
     for (const QString &s : sticks)
         fx.addDrive(s);
 
-    const QString bin = qEnvironmentVariable("JT_TEST_BIN_DIR") + QStringLiteral("/jibtracer-cli");
-    QVERIFY2(QFile::exists(bin), qPrintable(bin));
-    QProcess cli;
-    cli.start(bin, {QStringLiteral("drives")});
-    QVERIFY(cli.waitForFinished(30000));
-    QCOMPARE(cli.exitCode(), 0);
-    const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    const CliResult r = runCli({QStringLiteral("drives")});
+    QCOMPARE(r.exitCode, 0);
+    const QString out = r.out;
     QString expected = expectedLines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     expected.replace(QStringLiteral("ROOT"), fx.root());
     QCOMPARE(out, expected);
