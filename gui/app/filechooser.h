@@ -1,6 +1,7 @@
 #pragma once
 // The file-open dialog behind a small interface, so tests can answer it.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 

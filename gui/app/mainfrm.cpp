@@ -5,7 +5,7 @@
 #include "app/dataloggergroup.h"
 #include "app/guard.h"
 #include "app/info.h"
-#include "app/logfilegroup.h"
+#include "app/logfileoptions.h"
 #include "app/logo.h"
 #include "app/paths.h"
 #include "app/prompter.h"
@@ -14,11 +14,15 @@
 #include "app/version.h"
 #include "db/clearrecrds.h"
 #include "db/datamodule.h"
+#include "logfile/logfilecontrol.h"
+#include "logfile/logfilegroup.h"
+#include "logfile/logfilelistpage.h"
 #include "views/dbviewerpage.h"
 #include "views/serialnumberfrm.h"
 #include "views/unitregisterpage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -117,8 +122,7 @@ void TMainFrm::buildWindow()
     DebugSHT = placeholderPage(QStringLiteral("DebugSHT"),
                                QStringLiteral("The display-unit link is switched off in this version."), PageCtrl);
     SettingsSHT = new TSettingsPage(PageCtrl);
-    LogFileListSHT = placeholderPage(QStringLiteral("LogFileListSHT"),
-                                     QStringLiteral("Insert a USB stick to list its log files."), PageCtrl);
+    LogFileListSHT = new TLogFileListPage(PageCtrl);
     UnitRegisterSHT = new TUnitRegisterPage(PageCtrl);
     PageCtrl->addTab(DatabaseViewerSHT, QStringLiteral("Database Viewer"));
     PageCtrl->addTab(DebugSHT, QStringLiteral("Debug Sheet"));
@@ -185,7 +189,9 @@ void TMainFrm::buildWindow()
             DBGridDataSetRGClick();
         });
     });
-    connect(LogFileGRP, &TLogFileGroup::reloadRequested, this, [this] { Guarded([this] { SettingsSHT->ReloadBTNClick(); }); });
+    LogFileOptions = new TLogFileOptions(LogFileGRP, this);
+    connect(LogFileOptions, &TLogFileOptions::reloadRequested, this, [this] { Guarded([this] { SettingsSHT->ReloadBTNClick(); }); });
+    LogFileControl = new TLogFileControl(PageCtrl, DatabaseViewerSHT, LogFileListSHT, LogFileGRP, DataLoggerGRP, this);
 }
 
 void TMainFrm::FormCreate()
@@ -217,12 +223,8 @@ void TMainFrm::FormCreate()
     PageCtrl->setTabVisible(pgDebug, false);
     // 9.
     LogToDataBase = false;
-    // 10. Without a stick the log file page stays out of sight until one arrives.
-    USBAttached = false;
-    PageCtrl->setTabVisible(pgLogFileList, false);
-    USBDrv = QStringLiteral("-");
-    // 11.
-    LogFileGRP->hide();
+    // 10., 11. Without a stick the log file page stays out of sight until one arrives.
+    LogFileControl->FormCreate();
     DataLoggerGRP->show();
     DeviceConnected = false;
     USBEnabled = false;
@@ -262,8 +264,7 @@ void TMainFrm::Attach(TdmDataBase *dm, TClearRecrds *clearRecrds, TSerialNumberF
         connect(dm, &TdmDataBase::statusText, this, &TMainFrm::setStatusText, Qt::UniqueConnection);
     if (clearRecrds) {
         clearRecrds->setDataModule(dm);
-        connect(clearRecrds, &TClearRecrds::recordsDeleted, this, GuardedSlot(this, &TMainFrm::DBGridDataSetRGClick),
-                Qt::UniqueConnection);
+        connect(clearRecrds, &TClearRecrds::recordsDeleted, this, &TMainFrm::RecordsDeleted, Qt::UniqueConnection);
     }
 }
 
@@ -320,7 +321,7 @@ void TMainFrm::FormShow()
         m_dm->Last();
     DBGridDataSetRGClick();
     // 8.
-    CreateUsbNotifier();
+    LogFileControl->CreateNotifier();
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)
@@ -341,6 +342,7 @@ void TMainFrm::FormClose()
         m_shutdownNotice->close();
     slErrorNames.clear();
     slProgNames.clear();
+    LogFileControl->FreeNotifier();
 }
 
 void TMainFrm::PageCtrlChange(int index)
@@ -354,7 +356,7 @@ void TMainFrm::PageCtrlChange(int index)
         SettingsSHT->PageLeftFor(index == pgDebug);
     switch (index) {
     case pgDatabaseViewer: DBGridDataSetRGClick(); break;
-    case pgLogFileList: LogFileListPageEntered(); break;
+    case pgLogFileList: LogFileControl->LogFileListPageEntered(); break;
     case pgUnitRegister:
         DataLoggerGRP->hide();
         UnitRegisterSHT->PageShown();
@@ -372,6 +374,11 @@ void TMainFrm::DBGridDataSetRGClick()
 void TMainFrm::MainDBNavClick()
 {
     DatabaseViewerSHT->MainDBNavClick();
+}
+
+void TMainFrm::RecordsDeleted()
+{
+    Guarded([this] { DBGridDataSetRGClick(); });
 }
 
 void TMainFrm::SetEventCount(qint64 count)
@@ -438,26 +445,9 @@ void TMainFrm::GetCraneIDBtnClick()
     CraneInfoEDT->clear();
 }
 
-void TMainFrm::UsbInserted()
-{
-}
-
-void TMainFrm::UsbRemoved()
-{
-}
-
-void TMainFrm::LogFileListPageEntered()
-{
-    LogFileGRP->show();
-    DataLoggerGRP->hide();
-}
-
 void TMainFrm::LoadFilefromDirectory1Click()
 {
-}
-
-void TMainFrm::CreateUsbNotifier()
-{
+    LogFileControl->LoadFilefromDirectory1Click();
 }
 
 void TMainFrm::BringToFront()

@@ -15,7 +15,10 @@ class TClearRecrds;
 class TDataLoggerGroup;
 class TDatabaseViewerPage;
 class TdmDataBase;
+class TLogFileControl;
 class TLogFileGroup;
+class TLogFileListPage;
+class TLogFileOptions;
 class TSerialNumberFRM;
 class TSettingsPage;
 class TShutdownNotice;
@@ -52,14 +55,11 @@ public:
     // The second half of the Settings page's "&Reload": data sources and event count.
     void ReloadDataSources();
     void SetEventCount(qint64 count);
+    // The clearing dialog deleted records: the counter and the viewer follow.
+    void RecordsDeleted();
 
-    // The stick page's hooks: insertion, removal, entering its page, loading local files,
-    // and the notifier made at the first showing.
-    void UsbInserted();
-    void UsbRemoved();
-    void LogFileListPageEntered();
+    // Sticks, the "Log File List" page and the import walk live in LogFileControl.
     void LoadFilefromDirectory1Click();
-    void CreateUsbNotifier();
 
     // Brings the window to the front (a second start asked for it).
     void BringToFront();
@@ -69,9 +69,8 @@ public:
     bool tabVisible(Page page) const;
 
     // Working state other parts of the program use.
+    // (USBAttached, USBDrv and the notifier are LogFileControl's.)
     QString AppPath;
-    bool USBAttached = false;
-    QString USBDrv = QStringLiteral("-");
     bool LogToDataBase = false;
     bool DeviceConnected = false;
     bool USBEnabled = false;
@@ -83,11 +82,13 @@ public:
     // Controls.
     TDataLoggerGroup *DataLoggerGRP;
     TLogFileGroup *LogFileGRP;
+    TLogFileOptions *LogFileOptions;
+    TLogFileControl *LogFileControl;
     QTabWidget *PageCtrl;
     TDatabaseViewerPage *DatabaseViewerSHT;
     QWidget *DebugSHT;
     TSettingsPage *SettingsSHT;
-    QWidget *LogFileListSHT;
+    TLogFileListPage *LogFileListSHT;
     TUnitRegisterPage *UnitRegisterSHT;
     QWidget *BottomPNL;
     QLineEdit *CraneInfoEDT;

@@ -92,6 +92,7 @@ TSettingsPage::TSettingsPage(QWidget *parent) : QWidget(parent)
     PasswordEDT = new QLineEdit(loginGroup);
     PasswordEDT->setObjectName(QStringLiteral("PasswordEDT"));
     PasswordEDT->setEchoMode(QLineEdit::Password);
+    PasswordEDT->setMinimumWidth(140);
     LoginBTN = new QPushButton(QStringLiteral("&Login"), loginGroup);
     LoginBTN->setObjectName(QStringLiteral("LoginBTN"));
     LoginBTN->setEnabled(false);
@@ -214,6 +215,9 @@ void TSettingsPage::RefillGrid()
         value->setToolTip(text);
         SettingsGrid->setItem(i, 1, value);
     }
+    // The names need more than the usual 120 pixels with some fonts.
+    SettingsGrid->resizeColumnToContents(0);
+    SettingsGrid->setColumnWidth(0, qMax(120, SettingsGrid->columnWidth(0) + 8));
 }
 
 bool TSettingsPage::cellEditable(int row) const

@@ -132,15 +132,17 @@ void TDatabaseViewerPage::bindGrid()
             EventDBGrid->horizontalHeader()->setSortIndicatorShown(false);
             const auto &cols = EventColumns();
             for (int i = 0; i < cols.size(); ++i)
-                EventDBGrid->setColumnWidth(i, cols[i].width);
+                EventDBGrid->setColumnWidth(i, qMax(cols[i].width, EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
         }
     } else {
         m_events->setDownload(std::nullopt);
         m_downloads->reload();
         if (EventDBGrid->model() != m_sorted) {
             EventDBGrid->setModel(m_sorted);
+            // The given widths, unless a heading needs more in the desktop's font.
             for (int i = 0; i < DownloadsModel::colCount; ++i)
-                EventDBGrid->setColumnWidth(i, DownloadsModel::columnWidth(i));
+                EventDBGrid->setColumnWidth(i, qMax(DownloadsModel::columnWidth(i),
+                                                    EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
             EventDBGrid->horizontalHeader()->setStretchLastSection(false);
             EventDBGrid->setSortingEnabled(true);
             EventDBGrid->sortByColumn(-1, Qt::AscendingOrder); // stored order until a header is clicked
