@@ -88,6 +88,7 @@ void TMainFrm::buildWindow()
     auto *logo = new QFrame(top);
     logo->setObjectName(QStringLiteral("LogoPNL"));
     logo->setFrameShape(QFrame::StyledPanel);
+    logo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto *logoImage = new QLabel(logo);
     logoImage->setObjectName(QStringLiteral("LogoIMG"));
     logoImage->setPixmap(JibTraceLogo(QSize(72, 72)));
@@ -114,6 +115,8 @@ void TMainFrm::buildWindow()
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addWidget(DataLoggerGRP, 1);
     topLayout->addWidget(LogFileGRP, 1);
+    // With both groups hidden (unit register) the logo keeps its place on the right.
+    topLayout->addStretch(0);
     topLayout->addWidget(logo);
 
     PageCtrl = new QTabWidget(central);
