@@ -34,15 +34,17 @@ TLogFileGroup::TLogFileGroup(QWidget *parent)
     SuppressWarningsCB = new QCheckBox(QStringLiteral("Suppress Warnings"), this);
     SuppressWarningsCB->setObjectName(QStringLiteral("SuppressWarningsCB"));
 
+    // Left: the button with what it is doing; right: the options. Fits the window's top panel.
     auto *grid = new QGridLayout(this);
-    grid->addWidget(ReadLogFileBTN, 0, 0);
-    grid->addWidget(ReadingFileLBL, 0, 1);
-    grid->addWidget(ReadingFilePB, 1, 0, 1, 2);
-    grid->addWidget(BackupOnReadCB, 2, 0, 1, 2);
-    grid->addWidget(DeleteOnReadCB, 3, 0, 1, 2);
-    grid->addWidget(SuppressWarningsCB, 4, 0, 1, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(ReadLogFileBTN, 0, 0, Qt::AlignLeft);
+    grid->addWidget(ReadingFileLBL, 1, 0);
+    grid->addWidget(ReadingFilePB, 2, 0);
+    grid->addWidget(BackupOnReadCB, 0, 1);
+    grid->addWidget(DeleteOnReadCB, 1, 1);
+    grid->addWidget(SuppressWarningsCB, 2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnMinimumWidth(0, 260);
+    grid->setRowStretch(3, 1);
 
     SetReadingFile(QString());
     ShowReading(false);
