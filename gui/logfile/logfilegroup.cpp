@@ -63,16 +63,11 @@ void TLogFileGroup::SetReadingFile(const QString &name)
     ReadingFileLBL->setText(QStringLiteral("Reading File : ") + (name.isEmpty() ? QStringLiteral("---") : name));
 }
 
-void TLogFileGroup::SetProgress(int fileIndex, int fileCount, qint64 recordsDone, qint64 recordsTotal)
+void TLogFileGroup::SetProgress(int fileIndex, int fileCount, qint64 bytesDone, qint64 bytesTotal, qint64 records)
 {
     if (fileCount <= 0)
         return;
-    const double inFile = recordsTotal > 0 ? double(qBound<qint64>(0, recordsDone, recordsTotal)) / double(recordsTotal) : 0.0;
+    const double inFile = bytesTotal > 0 ? double(qBound<qint64>(0, bytesDone, bytesTotal)) / double(bytesTotal) : 0.0;
     ReadingFilePB->setValue(int(kProgressSteps * (fileIndex + inFile) / fileCount));
-    ReadingFilePB->setFormat(recordsTotal > 0 ? tr("File %1 of %2: %3 of %4 records")
-                                                    .arg(fileIndex + 1)
-                                                    .arg(fileCount)
-                                                    .arg(recordsDone)
-                                                    .arg(recordsTotal)
-                                              : tr("File %1 of %2").arg(fileIndex + 1).arg(fileCount));
+    ReadingFilePB->setFormat(tr("File %1 of %2: %3 records").arg(fileIndex + 1).arg(fileCount).arg(records));
 }

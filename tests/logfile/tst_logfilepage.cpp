@@ -331,13 +331,13 @@ void TestLogFilePage::walkReadsTickedFilesInOrder()
         bool buttonEnabled, listEnabled, labelShown;
     };
     QList<Seen> seen;
-    w.control.SetReader([&](const QString &path, const std::function<void(qint64, qint64)> &progress) {
+    w.control.SetReader([&](const QString &path, const ImportProgress &progress) {
         const QList<QListWidgetItem *> sel = w.page->CheckFileListBox->selectedItems();
         seen << Seen{path, w.group.ReadingFileLBL->text(), w.group.ReadLogFileBTN->text(),
                      sel.size() == 1 ? sel.first()->text() : QStringLiteral("%1 selected").arg(sel.size()),
                      w.group.ReadLogFileBTN->isEnabled(), w.page->CheckFileListBox->isEnabled(),
                      !w.group.ReadingFileLBL->isHidden()};
-        progress(5, 10);
+        progress(5, 10, 1);
         if (path.endsWith(QLatin1String("b.crs")))
             throw EInOutError(QStringLiteral("Cannot open b.crs"));
         return true;
@@ -377,7 +377,7 @@ void TestLogFilePage::walkEndsOnViewerWhenStickWentAway()
     Window w;
     w.enterPage();
     w.page->SetChecked(0, true);
-    w.control.SetReader([&](const QString &, const std::function<void(qint64, qint64)> &) {
+    w.control.SetReader([&](const QString &, const ImportProgress &) {
         fx.unmount(mp); // pulled out while the file was read
         return true;
     });
