@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <new>
@@ -92,6 +93,9 @@ bool LogError(const QString &className, const QString &message)
         if (!content.isEmpty() && !content.endsWith('\n'))
             content += "\r\n";
         content += entry.toLocal8Bit();
+        // The program data folder may not exist yet on a first error.
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            return false;
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly))
             return false;

@@ -1,0 +1,183 @@
+#pragma once
+// The data module: owns the one connection to the database file and everything the program
+// does with the three tables — the start-up table check, field completion, download records
+// and event rows, the unit register, the unit lookup and clearing. Every other part reaches
+// the database through it (one process-wide instance, dmDataBase()).
+//
+// Messages leave through prompter(); the status bar text through statusText(). Engine
+// failures surface as EDatabaseError carrying the engine's text.
+#include "db/engine.h"
+#include "db/eventrow.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+struct sqlite3_stmt;
+
+enum tDataSet { dsCrnEvent, dsEquipment, dsDownLoad };
+
+class TdmDataBase : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmDataBase(QObject *parent = nullptr);
+    ~TdmDataBase() override;
+
+    // "Provider=...;Data Source=" + path + ";Mode=Share Deny None;..." exactly as the
+    // program has always written it; the engine reads the file name back out of it.
+    static QString ConnectionString(const QString &path);
+    // Settings "DataBase Path" + separator + "DataBase Name" (a doubled separator stays).
+    static QString DatabaseFilePath();
+
+    // Creation: opens the file the settings name and the three data sets. A missing file
+    // shows "Database Filename doesn't exist :- <path>" (error box) and leaves the
+    // connection closed. Failures to open the connection propagate; a data set that
+    // cannot open is passed to the central error handler (the start-up check repairs it).
+    void DataModuleCreate();
+    // Closes the connection (and every data set) and opens the file at path.
+    void OpenDBConnection(const QString &path);
+    void CloseDBConnection();
+    bool Connected() const;
+    DbEngine &Engine() { return m_engine; }
+
+    // Reopen the event / download data set and tell the views. No-ops while closed.
+    void ActivateDataSourceEventTable();
+    void ActivateDataSourceDownLoadTable();
+    void ActivateDataSourceEquipmentTable();
+
+    // Start-up table check: creates missing tables with their messages; false and the
+    // status "Not all Tables Found!" (red) when a table could not be made.
+    bool AllTablesFound();
+    QString UnfoundTable;
+
+    // Field completion: stored columns a data set does not define yet become its fields.
+    void AddAllFields(tDataSet ds);
+    QStringList Fields(tDataSet ds) const;
+    static QString TableOf(tDataSet ds);
+
+    // Rows of EventTable; counted once, then kept up to date by this module's own changes
+    // and counted afresh when the event data set is activated.
+    qint64 EventCount();
+
+    // --- Download records (DownLoadTbl): all rows held, with the current row that the
+    // viewer and the report dialog share.
+    struct DownloadRow {
+        qint32 DownLoad = 0;
+        QString CraneID;
+        QDateTime DateTime;
+    };
+    const QList<DownloadRow> &Downloads();
+    int CurrentDownload() const { return m_current; } // index into Downloads(); -1 when none
+    void SetCurrentDownload(int index);
+    const DownloadRow *CurrentDownloadRow() const;
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    bool Bof() const;
+    bool Eof() const;
+    bool LocateDownload(qint32 downLoad); // exact; false leaves the current row
+
+    // A new download record (CraneID, DateTime = now to the millisecond); it becomes the
+    // current row. Returns its DownLoad.
+    qint32 DownloadTableUpdateFileSerialNum(const QString &SerialNum);
+    qint32 DownloadTableUpdateUSB(const QString &craneIdText);
+    // The newest download number (the last row), 0 when there is none.
+    qint32 NewestDownload();
+    // A direct download from a display unit stores no event rows.
+    bool EventTableUpdateUSB() { return false; }
+
+    // --- Event words.
+    void GetLogEventVar(quint16 EventVar);
+    void GetLogEvent(const QByteArray &hidReceiveBuffer); // word at bytes 1..2, little-endian
+    bool SetState = false;
+    EventWord EventRec;
+    QDateTime DateTime_Stamp;
+
+    // --- Event rows of one import: one transaction and one prepared statement for all
+    // rows. Every row goes to the newest download record (the one made for the import).
+    // While the connection is closed nothing is written and append() returns false.
+    class EventRowWriter {
+    public:
+        ~EventRowWriter(); // rolls back unless committed
+        bool append(const CraneEventRow &row);
+        void commit();
+        qint64 rowsWritten() const { return m_rows; }
+        qint32 downLoad() const { return m_downLoad; }
+        EventRowWriter(const EventRowWriter &) = delete;
+        EventRowWriter &operator=(const EventRowWriter &) = delete;
+
+    private:
+        friend class TdmDataBase;
+        explicit EventRowWriter(TdmDataBase *module);
+        TdmDataBase *m_module;
+        sqlite3_stmt *m_stmt = nullptr;
+        qint32 m_downLoad = 0;
+        qint64 m_rows = 0;
+        bool m_open = false;
+    };
+    std::unique_ptr<EventRowWriter> BeginEventRows();
+
+    // --- Unit register (EquipmentTbl).
+    struct EquipmentRow {
+        qint64 RowId = 0; // identifies the row, also among duplicates of older files
+        QString SerialNumber;
+        QString Description;
+        QVariantList Extra; // values of the fields added by field completion, in order
+    };
+    QList<EquipmentRow> EquipmentRows();
+    std::optional<EquipmentRow> FindUnit(const QString &serialNumber); // exact, case significant
+    // Adds a unit; false with a warning for an empty or too long serial number or a duplicate
+    // ("Duplicate Unit Serial Number").
+    bool AddUnit(const QString &serialNumber, const QString &description = {});
+    bool SetDescription(qint64 rowId, const QString &description); // false + warning when too long
+    bool DeleteUnit(qint64 rowId);
+    int RemoveUnit(const QString &serialNumber); // exact; number of rows removed
+    static constexpr int kSerialNumberSize = 15;
+    static constexpr int kDescriptionSize = 50;
+
+    // Unit lookup: Description of the unit whose SerialNumber equals craneId; empty when none.
+    QString DownloadPlantIDQuery(const QString &craneId);
+
+    // --- Clearing.
+    // Deletes the events of the days from..to (inclusive, any time of day) and shows
+    // "N Event Records Deleted!"; on an engine error "Error Deleting Event Records!" and 0.
+    int DeleteEventRecordRange(const QDate &from, const QDate &to);
+    // Deletes every download record without events; shows "N Downloads Records Deleted!".
+    int DeleteDownloadRecordRange();
+    // The "Delete" command: both steps with their messages, then the data sets reopened.
+    void DeleteRecordsRange(const QDate &from, const QDate &to);
+
+signals:
+    void statusText(const QString &text, bool red);
+    void eventsChanged();
+    void downloadsChanged();
+    void equipmentChanged();
+    // Sent before the connection closes: drop every QSqlQuery/model on Engine().Database().
+    void connectionClosing();
+
+private:
+    void openDataSet(tDataSet ds);
+    void loadDownloads();
+    void checkColumns(tDataSet ds);
+    qint32 appendDownload(const QString &craneId);
+    void warnTooLong(const QString &what, int size);
+
+    DbEngine m_engine;
+    bool m_open[3] = {false, false, false};
+    QStringList m_addedFields[3];
+    QList<DownloadRow> m_downloads;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    qint64 m_eventCount = -1; // -1: count on next use
+};
+
+// The one data module of the process (null until the shell makes it).
+TdmDataBase *dmDataBase();
+void setDmDataBase(TdmDataBase *module);

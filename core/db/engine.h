@@ -1,0 +1,91 @@
+#pragma once
+// The one door to the database file: an SQLite file reached through Qt SQL. It takes the
+// connection string and the SQL shapes the rest of the program is written in (Jet dialect:
+// `delete * from`, FORMAT(col,'yyyy/MM/dd') day ranges, trailing ";") and runs them on
+// SQLite. Values always travel as bound parameters, never inside the SQL text.
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct sqlite3;
+
+class DbEngine {
+public:
+    DbEngine();
+    ~DbEngine();
+    DbEngine(const DbEngine &) = delete;
+    DbEngine &operator=(const DbEngine &) = delete;
+
+    // Opens the file named by "Data Source=" in the connection string, read-write and
+    // shared with other processes. Never creates the file. Raises EDatabaseError.
+    void Open(const QString &connectionString);
+    void OpenFile(const QString &path);
+    // Closes the connection; queries made on it must be gone by then.
+    void Close();
+    bool Connected() const;
+    QString FilePath() const { return m_path; }
+
+    // The text after "Data Source=" up to the next ';' (empty when there is none).
+    static QString DataSourceOf(const QString &connectionString);
+    // Raises EDatabaseError when the file at path is not one this engine can open, with a
+    // message that says what it is instead (missing, empty, an Access file, something else).
+    static void CheckDatabaseFile(const QString &path);
+    // The Jet SQL shapes rewritten for SQLite. Pure text work; placeholders keep their order.
+    static QString TranslateSql(const QString &sql);
+
+    // Date-times are stored as local-time text "yyyy-MM-dd HH:mm:ss.zzz", which sorts and
+    // compares in time order; dates alone as "yyyy-MM-dd".
+    static QString DateTimeText(const QDateTime &dt);
+    // Writes the 23 characters of DateTimeText into out, without allocating.
+    static void FormatDateTime(const QDateTime &dt, char out[23]);
+    // Reads a stored date-time back; null for null or unreadable values.
+    static QDateTime ParseDateTime(const QVariant &stored);
+
+    struct ColumnDef {
+        QString name;
+        QString type; // declared type, as stored
+        bool hidden = false;
+    };
+    QStringList TableNames();                         // user tables, in name order
+    QList<ColumnDef> Columns(const QString &table);  // stored order; empty when no such table
+    bool HasColumn(const QString &table, const QString &column);
+
+    // Runs one statement; returns the number of rows it changed.
+    int Execute(const QString &sql, const QVariantList &params = {});
+    // Runs a query and returns it positioned before its first row (forward only).
+    QSqlQuery Query(const QString &sql, const QVariantList &params = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant Scalar(const QString &sql, const QVariantList &params = {});
+    qint64 LastInsertId();
+
+    QString Version() const;          // "SQLite 3.40.1"
+    QSqlDatabase Database() const;    // for Qt models over this connection
+    sqlite3 *Handle() const;          // for bulk writers using the C API on this connection
+
+    // Rolls back unless committed. Not nestable.
+    class Transaction {
+    public:
+        explicit Transaction(DbEngine &engine);
+        ~Transaction();
+        void commit();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+    private:
+        DbEngine &m_engine;
+        bool m_done = false;
+    };
+
+private:
+    QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
+
+    QString m_connectionName;
+    QString m_path;
+};
+
+// Raises EDatabaseError for a failed sqlite3 C API call on db.
+void ThrowSqliteError(sqlite3 *db, const char *what);

@@ -1,0 +1,45 @@
+#pragma once
+// The three tables of the event database, their columns and the indexes that keep the
+// viewer, the reports, the unit lookup and clearing fast on millions of events.
+//
+// Kinds map to SQLite as: auto-number -> INTEGER PRIMARY KEY AUTOINCREMENT (numbers are
+// never reused, not even after the newest row is deleted); long, short, byte -> INTEGER;
+// yes/no -> BOOLEAN holding 0/1; date-time -> DATETIME holding local-time text
+// "yyyy-MM-dd HH:mm:ss.zzz"; float -> REAL; text(n) -> VARCHAR(n). SQLite does not limit a
+// VARCHAR's length; the data module checks the sizes of what users type (unit register).
+#include <QString>
+#include <QStringList>
+
+class DbEngine;
+
+extern const QString kDownloadReqTable; // "DownloadReqTable"
+extern const QString kEquipmentTable;   // "EquipmentTable"
+extern const QString kEventTable;       // "EventTable"
+
+// The three tables in the order the start-up check tests them.
+const QStringList &RequiredTables();
+
+struct SchemaColumn {
+    const char *name;
+    const char *declaredType;
+};
+
+// The crane column set of EventTable, in the data set's order (40 columns).
+const QList<SchemaColumn> &CraneEventColumns();
+const QList<SchemaColumn> &DownloadReqColumns();
+const QList<SchemaColumn> &EquipmentColumns();
+QStringList ColumnNames(const QList<SchemaColumn> &columns);
+
+// The CREATE TABLE statement of one of the three tables (empty for another name).
+QString CreateTableSql(const QString &table);
+// CREATE INDEX IF NOT EXISTS statements for one of the three tables.
+QStringList CreateIndexSql(const QString &table);
+
+// Makes the indexes of every required table that exists; a table lacking an indexed
+// column keeps its other indexes. Never throws.
+void EnsureIndexes(DbEngine &engine);
+
+// Creates a new database file with the three tables and their indexes. Refuses (EInOutError)
+// when a file is already there; raises EDatabaseError when the engine fails (the partial
+// file is removed then).
+void CreateEmptyDatabase(const QString &path);
