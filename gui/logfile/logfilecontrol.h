@@ -14,9 +14,10 @@ class TLogFileGroup;
 class TLogFileListPage;
 
 // Reads one log file into the database and backs it up or deletes it as the options say;
-// returns whether every record was clean. progress(done, total) reports records of this file.
-using ReadOneLogFile = std::function<bool(const QString &path,
-                                          const std::function<void(qint64 done, qint64 total)> &progress)>;
+// returns whether it was read cleanly. progress(bytesDone, bytesTotal, records) reports how far
+// into the file the read is and the records stored so far.
+using ImportProgress = std::function<void(qint64 bytesDone, qint64 bytesTotal, qint64 records)>;
+using ReadOneLogFile = std::function<bool(const QString &path, const ImportProgress &progress)>;
 
 class TLogFileControl : public QObject {
     Q_OBJECT
