@@ -1,0 +1,202 @@
+#include "logfile/logfilecontrol.h"
+
+#include "app/errorlog.h"
+#include "app/errors.h"
+#include "app/info.h"
+#include "app/prompter.h"
+#include "logfile/drives.h"
+#include "logfile/logfilegroup.h"
+#include "logfile/logfilelistpage.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+TLogFileControl::TLogFileControl(QTabWidget *PageCtrl, QWidget *viewerPage, TLogFileListPage *page,
+                                 TLogFileGroup *group, QWidget *dataLoggerGroup, QObject *parent)
+    : QObject(parent)
+    , m_pages(PageCtrl)
+    , m_viewer(viewerPage)
+    , m_page(page)
+    , m_group(group)
+    , m_dataLogger(dataLoggerGroup)
+{
+    connect(m_group->ReadLogFileBTN, &QPushButton::clicked, this, &TLogFileControl::ReadLogFileBTNClick);
+}
+
+TLogFileControl::~TLogFileControl()
+{
+    FreeNotifier();
+}
+
+void TLogFileControl::showLogFileTab(bool on)
+{
+    m_pages->setTabVisible(m_pages->indexOf(m_page), on);
+}
+
+void TLogFileControl::showLogFileGroup(bool on)
+{
+    m_group->setVisible(on);
+    if (m_dataLogger)
+        m_dataLogger->setVisible(!on);
+}
+
+void TLogFileControl::FormCreate()
+{
+    showLogFileGroup(false);
+    USBDrv = GetDiskDrivesText();
+    if (USBDrv == kNoDrive) {
+        USBAttached = false;
+        showLogFileTab(false);
+    }
+}
+
+void TLogFileControl::CreateNotifier(int sources)
+{
+    FreeNotifier();
+    FUsb = new TUsbClass(this, sources);
+    FUsb->OnUsbInsertion = [this](TUsbClass *o, const QString &t, const QString &d, const QString &f) { UsbInserted(o, t, d, f); };
+    FUsb->OnUsbRemoval = [this](TUsbClass *o, const QString &t, const QString &d, const QString &f) { UsbRemoved(o, t, d, f); };
+}
+
+void TLogFileControl::FreeNotifier()
+{
+    delete FUsb;
+    FUsb = nullptr;
+}
+
+void TLogFileControl::UsbInserted(TUsbClass *, const QString &, const QString &, const QString &)
+{
+    USBAttached = true;
+    showLogFileTab(true);
+    m_page->RefreshDrives();
+    USBDrv = GetDiskDrivesText();
+    if (USBDrv != kNoDrive)
+        m_page->SelectDrive(USBDrv);
+    m_page->ShowDriveLogFolder();
+}
+
+void TLogFileControl::UsbRemoved(TUsbClass *, const QString &, const QString &, const QString &)
+{
+    m_page->SelectLocalDisk();
+    m_page->ShowLocalLogFolder();
+    USBAttached = false;
+    m_pages->setCurrentWidget(m_viewer);
+    showLogFileGroup(false);
+    showLogFileTab(false);
+    USBDrv = kNoDrive;
+}
+
+void TLogFileControl::LogFileListPageEntered()
+{
+    showLogFileGroup(true);
+    m_page->SetMask(QStringLiteral("*") + QStringLiteral("crs") + QStringLiteral(";"));
+    if (USBAttached || USBDrv != kNoDrive) {
+        // Drops drives that went away unnoticed, so the folder rule never points at a stale one.
+        m_page->RefreshDrives();
+        USBDrv = GetDiskDrivesText();
+        if (USBDrv != kNoDrive)
+            m_page->SelectDrive(USBDrv);
+        m_page->ShowDriveLogFolder();
+    } else {
+        m_page->SelectLocalDisk();
+        m_page->ShowLocalLogFolder();
+    }
+    loadOptions();
+}
+
+void TLogFileControl::loadOptions()
+{
+    // In this order, each read just before its box is set: a box that changes writes both file
+    // options back, so with both stored on, Backup on Read stays and Delete on Read goes off.
+    m_group->SuppressWarningsCB->setChecked(Info().IsOn(ivSUPPRESSWARNINGS));
+    m_group->BackupOnReadCB->setChecked(Info().IsOn(ivBACKUPONREADLOGFILE));
+    m_group->DeleteOnReadCB->setChecked(Info().IsOn(ivDELETEONREADLOGFILE));
+}
+
+void TLogFileControl::LoadFilefromDirectory1Click()
+{
+    showLogFileGroup(true);
+    showLogFileTab(true);
+    {
+        // Opening the page this way skips the page-change set-up.
+        QSignalBlocker block(m_pages);
+        m_pages->setCurrentWidget(m_page);
+    }
+    m_page->SelectLocalDisk();
+    m_page->ShowLocalLogFolder();
+    // The boxes show what the import will do, even though the set-up did not run.
+    loadOptions();
+}
+
+void TLogFileControl::keepResponsive()
+{
+    // Often enough to repaint and to take device notifications, rarely enough not to slow the
+    // import; user input waits, so nothing can start a second import or close the window under it.
+    if (m_lastEvents != 0 && QDateTime::currentMSecsSinceEpoch() - m_lastEvents < 40)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_lastEvents = QDateTime::currentMSecsSinceEpoch();
+}
+
+void TLogFileControl::ReadLogFileBTNClick()
+{
+    if (m_importing)
+        return;
+    m_importing = true;
+    QPushButton *button = m_group->ReadLogFileBTN;
+    QListWidget *list = m_page->CheckFileListBox;
+
+    button->setText(QStringLiteral("Loading     Wait!!"));
+    button->setEnabled(false);
+    button->repaint();
+    m_group->SetReadingFile(QString());
+    m_group->ShowReading(true);
+    list->clearSelection();
+    list->setEnabled(false);
+
+    // The walk keeps to the files ticked when it started, even if a device change refills the list.
+    const QStringList files = m_page->CheckedFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &path = files[i];
+        const int row = m_page->IndexOfFile(path);
+        if (row >= 0)
+            list->item(row)->setSelected(true);
+        m_group->SetReadingFile(QFileInfo(path).fileName());
+        m_group->SetProgress(i, int(files.size()));
+        m_lastEvents = 0;
+        keepResponsive();
+        try {
+            if (m_reader)
+                m_reader(path, [&](qint64 done, qint64 total, qint64 records) {
+                    m_group->SetProgress(i, int(files.size()), done, total, records);
+                    keepResponsive();
+                });
+        } catch (const Exception &e) {
+            // One file failing must not stop the others or leave the button disabled.
+            HandleApplicationException(e);
+            prompter().error(e.message());
+        } catch (const std::exception &e) {
+            HandleApplicationException(e);
+            prompter().error(QString::fromLocal8Bit(e.what()));
+        }
+        list->clearSelection();
+    }
+
+    button->setEnabled(true);
+    button->setText(QStringLiteral("Read Log File"));
+    m_group->ShowReading(false);
+    m_page->RefreshFiles();
+    list->setEnabled(true);
+    m_importing = false;
+
+    USBDrv = GetDiskDrivesText();
+    if (USBDrv == kNoDrive) {
+        m_pages->setCurrentWidget(m_viewer);
+        showLogFileTab(false);
+    }
+}
