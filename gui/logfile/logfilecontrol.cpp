@@ -26,6 +26,14 @@ TLogFileControl::TLogFileControl(QTabWidget *PageCtrl, QWidget *viewerPage, TLog
     , m_dataLogger(dataLoggerGroup)
 {
     connect(m_group->ReadLogFileBTN, &QPushButton::clicked, this, &TLogFileControl::ReadLogFileBTNClick);
+    m_reader = [this](const QString &path, const ImportProgress &progress) {
+        ImportCallbacks callbacks;
+        callbacks.progress = [&progress](qsizetype done, qsizetype total, int rows) {
+            progress(done, total, rows);
+            return true;
+        };
+        return Importer.ReadLogFile(path, callbacks).ok();
+    };
 }
 
 TLogFileControl::~TLogFileControl()
@@ -167,13 +175,13 @@ void TLogFileControl::ReadLogFileBTNClick()
         if (row >= 0)
             list->item(row)->setSelected(true);
         m_group->SetReadingFile(QFileInfo(path).fileName());
-        m_group->SetProgress(i, int(files.size()), 0, 0);
+        m_group->SetProgress(i, int(files.size()));
         m_lastEvents = 0;
         keepResponsive();
         try {
             if (m_reader)
-                m_reader(path, [&](qint64 done, qint64 total) {
-                    m_group->SetProgress(i, int(files.size()), done, total);
+                m_reader(path, [&](qint64 done, qint64 total, qint64 records) {
+                    m_group->SetProgress(i, int(files.size()), done, total, records);
                     keepResponsive();
                 });
         } catch (const Exception &e) {

@@ -3,6 +3,7 @@
 // the page shows, when its tab is visible, the "Log File" group's options, and the import walk
 // over the ticked files. The main window owns the widgets and hands them in; it forwards its
 // page change, the "Load File from Directory" command and its showing and closing here.
+#include "logfile/importer.h"
 #include "logfile/usbnotifier.h"
 
 #include <QObject>
@@ -14,9 +15,10 @@ class TLogFileGroup;
 class TLogFileListPage;
 
 // Reads one log file into the database and backs it up or deletes it as the options say;
-// returns whether every record was clean. progress(done, total) reports records of this file.
-using ReadOneLogFile = std::function<bool(const QString &path,
-                                          const std::function<void(qint64 done, qint64 total)> &progress)>;
+// returns whether it was read cleanly. progress(bytesDone, bytesTotal, records) reports how far
+// into the file the read is and the records stored so far.
+using ImportProgress = std::function<void(qint64 bytesDone, qint64 bytesTotal, qint64 records)>;
+using ReadOneLogFile = std::function<bool(const QString &path, const ImportProgress &progress)>;
 
 class TLogFileControl : public QObject {
     Q_OBJECT
@@ -44,8 +46,10 @@ public:
     void LoadFilefromDirectory1Click();
     void ReadLogFileBTNClick();
 
-    // The import driver the walk calls for each ticked file.
+    // The import driver the walk calls for each ticked file: Importer's, unless replaced.
     void SetReader(ReadOneLogFile reader) { m_reader = std::move(reader); }
+    // Its parse state stays after the walk (the equipment type of the last file read).
+    TLogFileImporter Importer;
     bool Importing() const { return m_importing; }
 
 private:

@@ -34,15 +34,17 @@ TLogFileGroup::TLogFileGroup(QWidget *parent)
     SuppressWarningsCB = new QCheckBox(QStringLiteral("Suppress Warnings"), this);
     SuppressWarningsCB->setObjectName(QStringLiteral("SuppressWarningsCB"));
 
+    // Left: the button with what it is doing; right: the options. Fits the window's top panel.
     auto *grid = new QGridLayout(this);
-    grid->addWidget(ReadLogFileBTN, 0, 0);
-    grid->addWidget(ReadingFileLBL, 0, 1);
-    grid->addWidget(ReadingFilePB, 1, 0, 1, 2);
-    grid->addWidget(BackupOnReadCB, 2, 0, 1, 2);
-    grid->addWidget(DeleteOnReadCB, 3, 0, 1, 2);
-    grid->addWidget(SuppressWarningsCB, 4, 0, 1, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(ReadLogFileBTN, 0, 0, Qt::AlignLeft);
+    grid->addWidget(ReadingFileLBL, 1, 0);
+    grid->addWidget(ReadingFilePB, 2, 0);
+    grid->addWidget(BackupOnReadCB, 0, 1);
+    grid->addWidget(DeleteOnReadCB, 1, 1);
+    grid->addWidget(SuppressWarningsCB, 2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnMinimumWidth(0, 260);
+    grid->setRowStretch(3, 1);
 
     SetReadingFile(QString());
     ShowReading(false);
@@ -61,16 +63,11 @@ void TLogFileGroup::SetReadingFile(const QString &name)
     ReadingFileLBL->setText(QStringLiteral("Reading File : ") + (name.isEmpty() ? QStringLiteral("---") : name));
 }
 
-void TLogFileGroup::SetProgress(int fileIndex, int fileCount, qint64 recordsDone, qint64 recordsTotal)
+void TLogFileGroup::SetProgress(int fileIndex, int fileCount, qint64 bytesDone, qint64 bytesTotal, qint64 records)
 {
     if (fileCount <= 0)
         return;
-    const double inFile = recordsTotal > 0 ? double(qBound<qint64>(0, recordsDone, recordsTotal)) / double(recordsTotal) : 0.0;
+    const double inFile = bytesTotal > 0 ? double(qBound<qint64>(0, bytesDone, bytesTotal)) / double(bytesTotal) : 0.0;
     ReadingFilePB->setValue(int(kProgressSteps * (fileIndex + inFile) / fileCount));
-    ReadingFilePB->setFormat(recordsTotal > 0 ? tr("File %1 of %2: %3 of %4 records")
-                                                    .arg(fileIndex + 1)
-                                                    .arg(fileCount)
-                                                    .arg(recordsDone)
-                                                    .arg(recordsTotal)
-                                              : tr("File %1 of %2").arg(fileIndex + 1).arg(fileCount));
+    ReadingFilePB->setFormat(tr("File %1 of %2: %3 records").arg(fileIndex + 1).arg(fileCount).arg(records));
 }

@@ -24,5 +24,6 @@ public:
     // While an import runs: the name of the file being read and how far the import has got.
     void ShowReading(bool on);
     void SetReadingFile(const QString &name);
-    void SetProgress(int fileIndex, int fileCount, qint64 recordsDone, qint64 recordsTotal);
+    // fileIndex from 0; how far into the current file (bytes) and the records stored from it.
+    void SetProgress(int fileIndex, int fileCount, qint64 bytesDone = 0, qint64 bytesTotal = 0, qint64 records = 0);
 };

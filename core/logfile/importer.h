@@ -1,0 +1,65 @@
+#pragma once
+// The import of log files: for each file in order, the unit serial number from its name, the
+// file loaded whole, a download record, the parse into event rows (one transaction per file)
+// and, for a file read cleanly, the backup or deletion the options ask for. No widgets: the
+// shell shows progress through the callbacks and messages come through prompter().
+#include "logfile/parser.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TdmDataBase;
+
+// What became of one file.
+struct ImportFileResult {
+    enum Disposition { Kept, BackedUp, Deleted, BackupFailed, DeleteFailed };
+
+    QString path;
+    bool loaded = false;    // the file could be read and its download record made
+    bool clean = false;     // the parse read every record cleanly
+    bool cancelled = false; // the user stopped this file
+    int rows = 0;           // event rows stored
+    qint32 downLoad = 0;    // its download record, 0 when none was made
+    Disposition disposition = Kept;
+    QString movedTo;        // the backup's full path when backed up
+
+    // Read cleanly and, where asked for, backed up or deleted.
+    bool ok() const { return loaded && clean && disposition != BackupFailed && disposition != DeleteFailed; }
+};
+
+struct ImportCallbacks {
+    // Before each file: its index from 0, the number of files and its path.
+    std::function<void(int index, int count, const QString &path)> fileStarted;
+    // Every few thousand records of the current file. The shell may process its events
+    // here to stay responsive; returning false stops the current file as Cancel does.
+    TLogFileParser::Progress progress;
+    // After each file.
+    std::function<void(const ImportFileResult &result)> fileFinished;
+};
+
+class TLogFileImporter {
+public:
+    // db null: the process-wide data module.
+    explicit TLogFileImporter(TdmDataBase *db = nullptr) : m_db(db) {}
+
+    // Imports the files in the given order; one result per file.
+    QList<ImportFileResult> ReadLogFiles(const QStringList &paths, const ImportCallbacks &callbacks = {});
+    ImportFileResult ReadLogFile(const QString &path, const ImportCallbacks &callbacks = {});
+
+    // The unit serial number: the 6th to 9th characters of the file name (of its first 15);
+    // a shorter name gives what it has there, possibly nothing.
+    static QString SerialNumberFromFileName(const QString &fileName);
+    // The name a backed-up file gets: its extension changed to ".c~s".
+    static QString BackupFileName(const QString &fileName);
+
+    // The parse state of the last file (equipment type, layout, name lists).
+    TLogFileParser Parser;
+
+private:
+    void backUp(ImportFileResult &result);
+    void remove(ImportFileResult &result);
+    TdmDataBase &db();
+
+    TdmDataBase *m_db;
+};

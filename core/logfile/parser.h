@@ -1,0 +1,59 @@
+#pragma once
+// The log-file parser: recognises the layout of a log file held whole in memory, reads the
+// name lists it carries and turns every 66-byte record into an event row for a sink. Its
+// state (equipment type, layout, name lists, rows stored) stays inspectable after a parse
+// and is reused for the next file.
+#include "db/eventrow.h"
+#include "vocab/vocab.h"
+
+#include <QByteArrayView>
+#include <QStringList>
+#include <functional>
+
+enum tFileVersions : quint8 { fvNoProgsNoErrors = 0, fvfvProgsNoErrors = 1, fvProgsErrors = 2 };
+
+// Where the decoded rows go (the database's event-row writer in the program, a counter in a
+// benchmark, a list in tests).
+class EventRowSink {
+public:
+    virtual ~EventRowSink() = default;
+    virtual bool connected() const = 0;
+    // DownLoad of the newest download record, which every row of this parse carries.
+    virtual qint32 lastDownLoad() = 0;
+    virtual void append(const CraneEventRow &row) = 0;
+};
+
+class TLogFileParser {
+public:
+    // Called every kProgressStep records with the bytes read so far, the file size and the
+    // rows stored; the shell may keep its window responsive there. Returning false stops the
+    // parse as Cancel in a warning does.
+    using Progress = std::function<bool(qsizetype bytesDone, qsizetype bytesTotal, int rowsStored)>;
+    static constexpr int kProgressStep = 4096;
+
+    // Parses one file. True when every record was read cleanly; false when a record was
+    // damaged, the database was not connected, or the user cancelled. Rows already handed
+    // to the sink stay either way. sink may be null (nothing connected).
+    bool ReadLogData(QByteArrayView Ms1, EventRowSink *sink, const Progress &progress = {});
+
+    // The record's date and time after the unit's corrections; invalid when the corrected
+    // values still name no calendar day. The value is the unit's wall-clock time, which
+    // knows no zone; it is carried as a UTC date-time so that no daylight-saving rule can
+    // shift or reject it.
+    static QDateTime GetDateTimeStamp(quint32 LogTime, quint16 LogDate);
+
+    // The summary shown at the end of a parse, for n rows.
+    static QString SummaryText(tCraneType type, int n);
+
+    tCraneType CrnType = ctHydPT;
+    tFileVersions FileVersions = fvNoProgsNoErrors;
+    QStringList slErrorNames;
+    QStringList slProgNames;
+    bool LogToDataBase = false;
+    int RowCount = 0;        // rows stored by the last parse
+    bool Cancelled = false;  // the last parse was ended by the user
+    qsizetype RecordsStart = 0; // where the last parse found the first record
+
+private:
+    struct Run;
+};
