@@ -694,6 +694,7 @@ int TdmDataBase::DeleteEventRecordRange(const QDate &from, const QDate &to)
                                  {from.toString(pattern), to.toString(pattern)});
     } catch (const EDatabaseError &e) {
         HandleApplicationException(e);
+        m_clearFailed = true;
         prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Event Records!"), mbOK, mbOK);
         return 0;
     }
@@ -710,6 +711,7 @@ int TdmDataBase::DeleteDownloadRecordRange()
         count = m_engine.Execute(QStringLiteral("delete * from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)"));
     } catch (const EDatabaseError &e) {
         HandleApplicationException(e);
+        m_clearFailed = true;
         prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Download Records!"), mbOK, mbOK);
         return 0;
     }
@@ -717,13 +719,15 @@ int TdmDataBase::DeleteDownloadRecordRange()
     return count;
 }
 
-void TdmDataBase::DeleteRecordsRange(const QDate &from, const QDate &to)
+bool TdmDataBase::DeleteRecordsRange(const QDate &from, const QDate &to)
 {
+    m_clearFailed = false;
     if (DeleteEventRecordRange(from, to) == 0)
-        return;
+        return !m_clearFailed;
     DeleteDownloadRecordRange();
     m_open[dsCrnEvent] = m_open[dsDownLoad] = false;
     m_eventCount = -1;
     ActivateDataSourceEventTable();
     ActivateDataSourceDownLoadTable();
+    return !m_clearFailed;
 }

@@ -151,7 +151,8 @@ public:
     // Deletes every download record without events; shows "N Downloads Records Deleted!".
     int DeleteDownloadRecordRange();
     // The "Delete" command: both steps with their messages, then the data sets reopened.
-    void DeleteRecordsRange(const QDate &from, const QDate &to);
+    // False when the engine refused a step (its message has been shown).
+    bool DeleteRecordsRange(const QDate &from, const QDate &to);
 
 signals:
     void statusText(const QString &text, bool red);
@@ -176,6 +177,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     qint64 m_eventCount = -1; // -1: count on next use
+    bool m_clearFailed = false;
 };
 
 // The one data module of the process (null until the shell makes it).

@@ -298,7 +298,7 @@ QList<DbEngine::ColumnDef> DbEngine::Columns(const QString &table)
     QSqlQuery q = Query(QStringLiteral("SELECT name, type, hidden FROM pragma_table_xinfo(?)"), {table});
     QList<ColumnDef> cols;
     while (q.next())
-        cols << ColumnDef{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() != 0};
+        cols << ColumnDef{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1};
     return cols;
 }
 

@@ -48,7 +48,7 @@ public:
     struct ColumnDef {
         QString name;
         QString type; // declared type, as stored
-        bool hidden = false;
+        bool hidden = false; // hidden column of a virtual table (generated columns are not)
     };
     QStringList TableNames();                         // user tables, in name order
     QList<ColumnDef> Columns(const QString &table);  // stored order; empty when no such table

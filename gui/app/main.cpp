@@ -1,18 +1,37 @@
 // jibtracer: the desktop program.
 #include "app/info.h"
+#include "app/jibapplication.h"
 #include "app/mainfrm.h"
+#include "app/program.h"
 #include "app/qtprompter.h"
+#include "app/screenshots.h"
+#include "app/singleinstance.h"
 
-#include <QApplication>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TJibApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jibtracer"));
     QtPrompter prompts;
     installPrompter(&prompts);
+
+    SingleInstance guard(QString::fromLatin1(kSingleInstanceName));
     Info().RegPath = tInfo::kKeyPath;
-    TMainFrm w;
-    w.show();
+    if (!AcquireSingleInstance(guard))
+        return 0;
+
+    TProgram program;
+    QObject::connect(&guard, &SingleInstance::activationRequested, program.MainFrm(), &TMainFrm::BringToFront);
+    program.MainFrm()->show();
+
+    // Hidden switch for tools/screenshots: picture every page and dialog, then quit.
+    const QString shots = qEnvironmentVariable("JT_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTimer::singleShot(300, program.MainFrm(), [&program, shots] {
+            SaveScreenshots(program, shots);
+            QApplication::quit();
+        });
+    }
     return app.exec();
 }

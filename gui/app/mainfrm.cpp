@@ -1,7 +1,473 @@
 #include "app/mainfrm.h"
 
+#include "app/clock.h"
+#include "app/databasesearch.h"
+#include "app/dataloggergroup.h"
+#include "app/guard.h"
+#include "app/info.h"
+#include "app/logfileoptions.h"
+#include "app/logo.h"
+#include "app/paths.h"
+#include "app/prompter.h"
+#include "app/settingspage.h"
+#include "app/shutdownnotice.h"
+#include "app/version.h"
+#include "db/clearrecrds.h"
+#include "db/datamodule.h"
+#include "logfile/logfilecontrol.h"
+#include "logfile/logfilegroup.h"
+#include "logfile/logfilelistpage.h"
+#include "views/dbviewerpage.h"
+#include "views/serialnumberfrm.h"
+#include "views/unitregisterpage.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *boldLabel(const QString &text, QWidget *parent, qreal scale = 1.0)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    if (scale != 1.0)
+        f.setPointSizeF(f.pointSizeF() * scale);
+    l->setFont(f);
+    return l;
+}
+
+QWidget *placeholderPage(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(text, page);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    return page;
+}
+
+} // namespace
+
 TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
 {
+    setObjectName(QStringLiteral("MainFrm"));
+    buildWindow();
+    Guarded([this] { FormCreate(); });
+}
+
+TMainFrm::~TMainFrm() = default;
+
+void TMainFrm::buildWindow()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 2);
+
+    // Top panel: the two groups share one place; the logo sits on the right.
+    auto *top = new QWidget(central);
+    top->setObjectName(QStringLiteral("TopPNL"));
+    top->setFixedHeight(161);
+    DataLoggerGRP = new TDataLoggerGroup(top);
+    LogFileGRP = new TLogFileGroup(top);
+    auto *logo = new QFrame(top);
+    logo->setObjectName(QStringLiteral("LogoPNL"));
+    logo->setFrameShape(QFrame::StyledPanel);
+    logo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    auto *logoImage = new QLabel(logo);
+    logoImage->setObjectName(QStringLiteral("LogoIMG"));
+    logoImage->setPixmap(JibTraceLogo(QSize(72, 72)));
+    LogoTitleLBL = boldLabel(QStringLiteral("Jib Tracer"), logo, 1.4);
+    LogoTitleLBL->setObjectName(QStringLiteral("LogoTitleLBL"));
+    auto *package = new QLabel(QStringLiteral("Data Viewing Package"), logo);
+    auto *third = new QLabel(QStringLiteral("Crane event logs"), logo);
+    auto *brand = boldLabel(QStringLiteral("Load Safety Systems"), logo);
+    auto *imageTitle = new QLabel(QStringLiteral("Jib Tracer"), logo);
+    imageTitle->setObjectName(QStringLiteral("ImageTitleLBL"));
+    imageTitle->hide();
+    auto *logoText = new QVBoxLayout;
+    logoText->setSpacing(1);
+    logoText->addWidget(LogoTitleLBL);
+    logoText->addWidget(package);
+    logoText->addWidget(third);
+    logoText->addStretch(1);
+    logoText->addWidget(brand);
+    auto *logoLayout = new QHBoxLayout(logo);
+    logoLayout->addWidget(logoImage, 0, Qt::AlignTop);
+    logoLayout->addLayout(logoText);
+    logoLayout->addWidget(imageTitle);
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(DataLoggerGRP, 1);
+    topLayout->addWidget(LogFileGRP, 1);
+    // With both groups hidden (unit register) the logo keeps its place on the right.
+    topLayout->addStretch(0);
+    topLayout->addWidget(logo);
+
+    PageCtrl = new QTabWidget(central);
+    PageCtrl->setObjectName(QStringLiteral("PageCtrl"));
+    DatabaseViewerSHT = new TDatabaseViewerPage(PageCtrl);
+    DebugSHT = placeholderPage(QStringLiteral("DebugSHT"),
+                               QStringLiteral("The display-unit link is switched off in this version."), PageCtrl);
+    SettingsSHT = new TSettingsPage(PageCtrl);
+    LogFileListSHT = new TLogFileListPage(PageCtrl);
+    UnitRegisterSHT = new TUnitRegisterPage(PageCtrl);
+    PageCtrl->addTab(DatabaseViewerSHT, QStringLiteral("Database Viewer"));
+    PageCtrl->addTab(DebugSHT, QStringLiteral("Debug Sheet"));
+    PageCtrl->addTab(SettingsSHT, QStringLiteral("Settings / Options"));
+    PageCtrl->addTab(LogFileListSHT, QStringLiteral("Log File List"));
+    PageCtrl->addTab(UnitRegisterSHT, QStringLiteral("Unit Register"));
+
+    BottomPNL = new QWidget(central);
+    BottomPNL->setObjectName(QStringLiteral("BottomPNL"));
+    CraneInfoEDT = new QLineEdit(QStringLiteral("No crane information available"), BottomPNL);
+    CraneInfoEDT->setObjectName(QStringLiteral("CraneInfoEDT"));
+    CraneInfoEDT->setReadOnly(true);
+    auto *bottom = new QHBoxLayout(BottomPNL);
+    bottom->addWidget(new QLabel(QStringLiteral("Currently Linked to :-"), BottomPNL));
+    bottom->addWidget(CraneInfoEDT, 1);
+
+    layout->addWidget(top);
+    layout->addWidget(PageCtrl, 1);
+    layout->addWidget(BottomPNL);
+    setCentralWidget(central);
+
+    // Status bar: five panels; the last one takes the rest of the width.
+    const int widths[5] = {155, 150, 65, 170, 40};
+    for (int i = 0; i < 5; ++i) {
+        StatusPanel[i] = new QLabel(statusBar());
+        StatusPanel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanel[i]->setFrameShape(QFrame::StyledPanel);
+        StatusPanel[i]->setFrameShadow(QFrame::Sunken);
+        if (i == 4)
+            StatusPanel[i]->setMinimumWidth(widths[i]);
+        else
+            StatusPanel[i]->setFixedWidth(widths[i]);
+        if (i == 2 || i == 4)
+            StatusPanel[i]->setAlignment(Qt::AlignCenter);
+        statusBar()->addWidget(StatusPanel[i], i == 4 ? 1 : 0);
+    }
+    statusBar()->setSizeGripEnabled(false);
+
+    DataBase1 = menuBar()->addMenu(QStringLiteral("DataBase"));
+    ClearOldRecords = DataBase1->addAction(QStringLiteral("Clear Old Records"));
+    ClearDisplayUnit = DataBase1->addAction(QStringLiteral("Clear Display Unit"));
+    DataBase1->addSeparator();
+    LoadDatabaseFile1 = DataBase1->addAction(QStringLiteral("&Load Database File"));
+    SettingsOptions1 = DataBase1->addAction(QStringLiteral("Settings / &Options..."));
+    VersionSeparator = DataBase1->addSeparator();
+    ShowDatabaseVersion1 = DataBase1->addAction(QStringLiteral("Show Database Version"));
+
+    connect(ClearOldRecords, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::ClearOldRecordsClick));
+    connect(LoadDatabaseFile1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::LoadDatabaseFile1Click));
+    connect(SettingsOptions1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::SettingsOptions1Click));
+    connect(ShowDatabaseVersion1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::ShowVersion1Click));
+    connect(PageCtrl, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { PageCtrlChange(i); }); });
+    connect(DataLoggerGRP, &TDataLoggerGroup::dataViewClicked, this, GuardedSlot(this, &TMainFrm::DBGridDataSetRGClick));
+    connect(DataLoggerGRP->PrintBtn, &QAbstractButton::clicked, this, GuardedSlot(this, &TMainFrm::PrintSelectClick));
+    connect(DataLoggerGRP->GetCraneIDBtn, &QAbstractButton::clicked, this, GuardedSlot(this, &TMainFrm::GetCraneIDBtnClick));
+    connect(DatabaseViewerSHT, &TDatabaseViewerPage::unitDescriptionChanged, DataLoggerGRP, &TDataLoggerGroup::setUnitDescription);
+    connect(DatabaseViewerSHT->LoadFilefromDirectory1, &QAction::triggered, this,
+            GuardedSlot(this, &TMainFrm::LoadFilefromDirectory1Click));
+    connect(UnitRegisterSHT, &TUnitRegisterPage::navigatorClicked, this, GuardedSlot(this, &TMainFrm::MainDBNavClick));
+    connect(SettingsSHT, &TSettingsPage::reloadRequested, this, GuardedSlot(this, &TMainFrm::ReloadDataSources));
+    connect(SettingsSHT, &TSettingsPage::databaseOpened, this, [this] {
+        Guarded([this] {
+            ReloadDataSources();
+            DBGridDataSetRGClick();
+        });
+    });
+    LogFileOptions = new TLogFileOptions(LogFileGRP, this);
+    connect(LogFileOptions, &TLogFileOptions::reloadRequested, this, [this] { Guarded([this] { SettingsSHT->ReloadBTNClick(); }); });
+    LogFileControl = new TLogFileControl(PageCtrl, DatabaseViewerSHT, LogFileListSHT, LogFileGRP, DataLoggerGRP, this);
+}
+
+void TMainFrm::FormCreate()
+{
+    // 1. The settings lock starts locked.
+    TSettingsPage::ResetLock();
+    // 2. The link's commands are switched off in this version.
+    ClearDisplayUnit->setVisible(false);
+    ClearDisplayUnit->setEnabled(false);
+    DataLoggerGRP->DownloadBtn->hide();
+    DataLoggerGRP->StopDownLoadBTN->hide();
+    DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
+    // 3.
+    CrnIDPos = 1026;
+    AppPath = ::AppPath();
+    // 4.
+    LogFileGRP->SuppressWarningsCB->hide();
+    VersionSeparator->setVisible(false);
+    ShowDatabaseVersion1->setVisible(false);
+    // 5.
     setWindowTitle(QStringLiteral("Jib Data Tracer (USB Stick)"));
-    resize(681, 779);
+    setWindowIcon(QIcon(JibTraceLogo(QSize(64, 64))));
+    BottomPNL->hide();
+    // 6.
+    PageCtrl->setTabVisible(pgSettings, false);
+    // 7. Only the last folder level is made; a failure does not matter.
+    QDir().mkdir(BackupFolder());
+    // 8.
+    PageCtrl->setTabVisible(pgDebug, false);
+    // 9.
+    LogToDataBase = false;
+    // 10., 11. Without a stick the log file page stays out of sight until one arrives.
+    LogFileControl->FormCreate();
+    DataLoggerGRP->show();
+    DeviceConnected = false;
+    USBEnabled = false;
+    DataLoggerGRP->DownloadBtn->setEnabled(false);
+    for (QWidget *w : {static_cast<QWidget *>(DataLoggerGRP->ConnectBtn), static_cast<QWidget *>(DataLoggerGRP->DisconnectBtn)}) {
+        w->setEnabled(false);
+        w->hide();
+    }
+    DataLoggerGRP->StopDownLoadBTN->setEnabled(false);
+    DataLoggerGRP->GetCraneIDBtn->hide();
+    // 12. The database search; when nothing is found a new database is offered.
+    m_searchFailed = !DatabaseSearch(AppPath);
+    if (m_searchFailed && OfferNewDatabase())
+        m_searchFailed = false;
+    if (m_searchFailed)
+        return;
+    // 13.
+    PageCtrl->setCurrentIndex(pgDatabaseViewer);
+    // 14. (buffers and lists are members, made with the window)
+    DebugLog = false;
+    // 16. The first start counts as today's update check.
+    if (Info().Text(ivLASTVERSIONCHECK).isEmpty())
+        Info().SetVariable(ivLASTVERSIONCHECK, VersionCheckText(currentDateTime()));
+}
+
+void TMainFrm::Attach(TdmDataBase *dm, TClearRecrds *clearRecrds, TSerialNumberFRM *serialNumberFrm,
+                      TShutdownNotice *shutdownNotice)
+{
+    m_dm = dm;
+    m_clearRecrds = clearRecrds;
+    m_serialNumberFrm = serialNumberFrm;
+    m_shutdownNotice = shutdownNotice;
+    DatabaseViewerSHT->setDataModule(dm);
+    UnitRegisterSHT->setDataModule(dm);
+    UnitRegisterSHT->setSerialNumberDialog(serialNumberFrm);
+    if (dm)
+        connect(dm, &TdmDataBase::statusText, this, &TMainFrm::setStatusText, Qt::UniqueConnection);
+    if (clearRecrds) {
+        clearRecrds->setDataModule(dm);
+        connect(clearRecrds, &TClearRecrds::recordsDeleted, this, &TMainFrm::RecordsDeleted, Qt::UniqueConnection);
+    }
+}
+
+void TMainFrm::setStatusText(const QString &text, bool red)
+{
+    StatusPanel[0]->setText(text);
+    statusBar()->setStyleSheet(red ? QStringLiteral("QStatusBar { background: #e04040; }") : QString());
+}
+
+void TMainFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        Guarded([this] { FormShow(); });
+    }
+}
+
+void TMainFrm::FormShow()
+{
+    // 1., 2.
+    AppPath = ::AppPath();
+    SetEventCount(0);
+    StatusPanel[2]->setText(QStringLiteral("V") + QStringLiteral(JT_FILE_VERSION));
+    StatusPanel[4]->setText(QStringLiteral("Ver: ") + QStringLiteral(JT_VERSION_COMMENTS));
+    LogoTitleLBL->setText(QStringLiteral("Jib Tracer (USB)"));
+    const bool connected = m_dm && m_dm->Connected();
+    // 3.
+    if (connected) {
+        m_dm->ActivateDataSourceEventTable();
+        m_dm->ActivateDataSourceDownLoadTable();
+        SetEventCount(m_dm->EventCount());
+    }
+    DatabaseViewerSHT->MainDBNav->setEnabled(true);
+    DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
+    // 4.
+    GetCraneIDBtnClick();
+    // 5.
+    PageCtrl->setCurrentIndex(pgDatabaseViewer);
+    if (const QScreen *s = screen())
+        resize(width(), qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
+    // 6.
+    if (connected) {
+        m_dm->AllTablesFound();
+        for (int pass = 0; pass < 2; ++pass) {
+            m_dm->AddAllFields(dsCrnEvent);
+            m_dm->AddAllFields(dsEquipment);
+        }
+    } else {
+        prompter().warning(QStringLiteral("Connection to DataBase Failed"));
+    }
+    // 7.
+    if (connected)
+        m_dm->Last();
+    DBGridDataSetRGClick();
+    // 8.
+    LogFileControl->CreateNotifier();
+}
+
+void TMainFrm::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        Guarded([this] { FormClose(); });
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainFrm::FormClose()
+{
+    if (m_shutdownNotice)
+        m_shutdownNotice->ShowOver(this);
+    // The display-unit link is switched off: nothing to release.
+    if (m_shutdownNotice)
+        m_shutdownNotice->close();
+    slErrorNames.clear();
+    slProgNames.clear();
+    LogFileControl->FreeNotifier();
+}
+
+void TMainFrm::PageCtrlChange(int index)
+{
+    // Every change first shows the " Data Logger " group in the shared place.
+    LogFileGRP->hide();
+    DataLoggerGRP->show();
+    if (index == pgSettings)
+        SettingsSHT->PageEntered();
+    else
+        SettingsSHT->PageLeftFor(index == pgDebug);
+    switch (index) {
+    case pgDatabaseViewer: DBGridDataSetRGClick(); break;
+    case pgLogFileList: LogFileControl->LogFileListPageEntered(); break;
+    case pgUnitRegister:
+        DataLoggerGRP->hide();
+        UnitRegisterSHT->PageShown();
+        break;
+    default: break;
+    }
+    m_previousPage = index;
+}
+
+void TMainFrm::DBGridDataSetRGClick()
+{
+    DatabaseViewerSHT->DBGridDataSetRGClick(DataLoggerGRP->dataView());
+}
+
+void TMainFrm::MainDBNavClick()
+{
+    DatabaseViewerSHT->MainDBNavClick();
+}
+
+void TMainFrm::RecordsDeleted()
+{
+    Guarded([this] { DBGridDataSetRGClick(); });
+}
+
+void TMainFrm::SetEventCount(qint64 count)
+{
+    DatabaseViewerSHT->setEventCount(count);
+}
+
+void TMainFrm::ReloadDataSources()
+{
+    if (!m_dm || !m_dm->Connected())
+        return;
+    m_dm->ActivateDataSourceEventTable();
+    m_dm->ActivateDataSourceDownLoadTable();
+    SetEventCount(m_dm->EventCount());
+}
+
+void TMainFrm::ClearOldRecordsClick()
+{
+    if (!m_clearRecrds)
+        return;
+    m_clearRecrds->ResetDates(currentDateTime().date());
+    m_clearRecrds->ShowModal();
+    SettingsSHT->ReloadBTNClick();
+}
+
+void TMainFrm::LoadDatabaseFile1Click()
+{
+    if (!SettingsSHT->BrowseBTNClick())
+        return;
+    const QFileInfo file(SettingsSHT->chosenFile());
+    QString folder = QDir::toNativeSeparators(file.absolutePath());
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    Info().SetVariable(ivDATABASEPATH, folder);
+    Info().SetVariable(ivDATABASENAME, file.fileName());
+    SettingsSHT->ReloadBTNClick();
+}
+
+void TMainFrm::SettingsOptions1Click()
+{
+    PageCtrl->setTabVisible(pgSettings, true);
+    if (PageCtrl->currentIndex() == pgSettings)
+        PageCtrlChange(pgSettings);
+    else
+        PageCtrl->setCurrentIndex(pgSettings);
+}
+
+void TMainFrm::ShowVersion1Click()
+{
+    if (!m_dm)
+        return;
+    prompter().information(QStringLiteral("ADO Version is ") + m_dm->Engine().Version()
+                           + QStringLiteral(" (Should be at least 2.8)"));
+}
+
+void TMainFrm::PrintSelectClick()
+{
+    // Reports arrive with their own dialog.
+}
+
+void TMainFrm::GetCraneIDBtnClick()
+{
+    // Asking a display unit clears the box; the link is switched off, so no answer follows.
+    CraneInfoEDT->clear();
+}
+
+void TMainFrm::LoadFilefromDirectory1Click()
+{
+    LogFileControl->LoadFilefromDirectory1Click();
+}
+
+void TMainFrm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+QString TMainFrm::statusPanelText(int panel) const
+{
+    return panel >= 0 && panel < 5 ? StatusPanel[panel]->text() : QString();
+}
+
+bool TMainFrm::tabVisible(Page page) const
+{
+    return PageCtrl->isTabVisible(page);
 }

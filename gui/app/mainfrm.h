@@ -1,9 +1,120 @@
 #pragma once
-// The main window: it only wires the pages of the subsystems together.
+// The main window: the groups above the pages, the pages, the menu and the status bar. It
+// creates the pages of the subsystems and wires them together; their behaviour lives in
+// their own classes.
+#include <QByteArray>
 #include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class TClearRecrds;
+class TDataLoggerGroup;
+class TDatabaseViewerPage;
+class TdmDataBase;
+class TLogFileControl;
+class TLogFileGroup;
+class TLogFileListPage;
+class TLogFileOptions;
+class TSerialNumberFRM;
+class TSettingsPage;
+class TShutdownNotice;
+class TUnitRegisterPage;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
+    // The pages in tab order.
+    enum Page { pgDatabaseViewer = 0, pgDebug, pgSettings, pgLogFileList, pgUnitRegister };
+
+    // Runs the window's creation steps (FormCreate), including the database search. Touches
+    // no database: the data module is made afterwards.
     explicit TMainFrm(QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    // The modules made after the window.
+    void Attach(TdmDataBase *dm, TClearRecrds *clearRecrds, TSerialNumberFRM *serialNumberFrm,
+                TShutdownNotice *shutdownNotice);
+
+    // Event handlers, named after the control and the event.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void PageCtrlChange(int index);
+    void DBGridDataSetRGClick();
+    void MainDBNavClick();
+    void ClearOldRecordsClick();
+    void LoadDatabaseFile1Click();
+    void SettingsOptions1Click();
+    void ShowVersion1Click();
+    void PrintSelectClick();
+    void GetCraneIDBtnClick();
+    // The second half of the Settings page's "&Reload": data sources and event count.
+    void ReloadDataSources();
+    void SetEventCount(qint64 count);
+    // The clearing dialog deleted records: the counter and the viewer follow.
+    void RecordsDeleted();
+
+    // Sticks, the "Log File List" page and the import walk live in LogFileControl.
+    void LoadFilefromDirectory1Click();
+
+    // Brings the window to the front (a second start asked for it).
+    void BringToFront();
+
+    bool databaseSearchFailed() const { return m_searchFailed; }
+    QString statusPanelText(int panel) const;
+    bool tabVisible(Page page) const;
+
+    // Working state other parts of the program use.
+    // (USBAttached, USBDrv and the notifier are LogFileControl's.)
+    QString AppPath;
+    bool LogToDataBase = false;
+    bool DeviceConnected = false;
+    bool USBEnabled = false;
+    bool DebugLog = false;
+    quint16 CrnIDPos = 1026;
+    QByteArray Ms1, Ms2;
+    QStringList slErrorNames, slProgNames;
+
+    // Controls.
+    TDataLoggerGroup *DataLoggerGRP;
+    TLogFileGroup *LogFileGRP;
+    TLogFileOptions *LogFileOptions;
+    TLogFileControl *LogFileControl;
+    QTabWidget *PageCtrl;
+    TDatabaseViewerPage *DatabaseViewerSHT;
+    QWidget *DebugSHT;
+    TSettingsPage *SettingsSHT;
+    TLogFileListPage *LogFileListSHT;
+    TUnitRegisterPage *UnitRegisterSHT;
+    QWidget *BottomPNL;
+    QLineEdit *CraneInfoEDT;
+    QLabel *LogoTitleLBL;
+    QLabel *StatusPanel[5];
+    QMenu *DataBase1;
+    QAction *ClearOldRecords;
+    QAction *ClearDisplayUnit;
+    QAction *LoadDatabaseFile1;
+    QAction *SettingsOptions1;
+    QAction *VersionSeparator;
+    QAction *ShowDatabaseVersion1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWindow();
+    void setStatusText(const QString &text, bool red);
+    TdmDataBase *m_dm = nullptr;
+    TClearRecrds *m_clearRecrds = nullptr;
+    TSerialNumberFRM *m_serialNumberFrm = nullptr;
+    TShutdownNotice *m_shutdownNotice = nullptr;
+    bool m_shown = false;
+    bool m_closed = false;
+    bool m_searchFailed = false;
+    int m_previousPage = pgDatabaseViewer;
 };

@@ -26,6 +26,14 @@ TLogFileControl::TLogFileControl(QTabWidget *PageCtrl, QWidget *viewerPage, TLog
     , m_dataLogger(dataLoggerGroup)
 {
     connect(m_group->ReadLogFileBTN, &QPushButton::clicked, this, &TLogFileControl::ReadLogFileBTNClick);
+    m_reader = [this](const QString &path, const ImportProgress &progress) {
+        ImportCallbacks callbacks;
+        callbacks.progress = [&progress](qsizetype done, qsizetype total, int rows) {
+            progress(done, total, rows);
+            return true;
+        };
+        return Importer.ReadLogFile(path, callbacks).ok();
+    };
 }
 
 TLogFileControl::~TLogFileControl()

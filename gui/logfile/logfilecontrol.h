@@ -3,6 +3,7 @@
 // the page shows, when its tab is visible, the "Log File" group's options, and the import walk
 // over the ticked files. The main window owns the widgets and hands them in; it forwards its
 // page change, the "Load File from Directory" command and its showing and closing here.
+#include "logfile/importer.h"
 #include "logfile/usbnotifier.h"
 
 #include <QObject>
@@ -45,8 +46,10 @@ public:
     void LoadFilefromDirectory1Click();
     void ReadLogFileBTNClick();
 
-    // The import driver the walk calls for each ticked file.
+    // The import driver the walk calls for each ticked file: Importer's, unless replaced.
     void SetReader(ReadOneLogFile reader) { m_reader = std::move(reader); }
+    // Its parse state stays after the walk (the equipment type of the last file read).
+    TLogFileImporter Importer;
     bool Importing() const { return m_importing; }
 
 private:

@@ -1,11 +1,15 @@
 // The "Log File List" page and the window's stick handling: the file list and its popup menu,
 // insertion, removal, entering the page, and the import walk over the ticked files.
+#include "common/logfilebuilder.h"
 #include "stickfixture.h"
 #include "testhome.h"
 
 #include "app/errors.h"
 #include "app/info.h"
+#include "app/paths.h"
 #include "app/prompter.h"
+#include "db/datamodule.h"
+#include "db/schema.h"
 #include "logfile/logfilecontrol.h"
 #include "logfile/logfilegroup.h"
 #include "logfile/logfilelistpage.h"
@@ -89,6 +93,8 @@ private slots:
 
     void walkReadsTickedFilesInOrder();
     void walkEndsOnViewerWhenStickWentAway();
+    void importFromStick_data();
+    void importFromStick();
 };
 
 void TestLogFilePage::maskShowsNamesEndingInCrs()
@@ -385,6 +391,62 @@ void TestLogFilePage::walkEndsOnViewerWhenStickWentAway()
     QCOMPARE(w.control.USBDrv, QStringLiteral("-"));
     QCOMPARE(w.pages.currentWidget(), w.viewer);
     QVERIFY(!w.tabVisible());
+}
+
+void TestLogFilePage::importFromStick_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("backup on read") << true << false;
+    QTest::newRow("delete on read") << false << true;
+}
+
+void TestLogFilePage::importFromStick()
+{
+    QFETCH(bool, backup);
+    QFETCH(bool, remove);
+    TestHome home;
+    setInfoForTesting(nullptr); // settings of this home
+    Info().RegPath = tInfo::kKeyPath;
+    Info().SetVariable(ivBACKUPONREADLOGFILE, backup);
+    Info().SetVariable(ivDELETEONREADLOGFILE, remove);
+    const QString dbFile = home.path() + QStringLiteral("/JibTrcrDB.mdb");
+    CreateEmptyDatabase(dbFile);
+    TdmDataBase dm;
+    dm.OpenDBConnection(dbFile);
+    setDmDataBase(&dm);
+
+    StickFixture fx;
+    const QString crane = fx.addDrive(QStringLiteral("STICK")) + QStringLiteral("/CRANE/");
+    LogRecord broken;
+    broken.Termination = 0;
+    touch(crane + QStringLiteral("ABCDE1234_160312.crs"), LogFileBuilder::plain({"PROG"}, {LogRecord(), LogRecord(), LogRecord()}));
+    touch(crane + QStringLiteral("ABCDE1234_160313.crs"),
+          LogFileBuilder().entry("PROG", 34).marker().record(LogRecord()).record(broken).fill(12, 0x22).record(LogRecord()).bytes);
+    touch(crane + QStringLiteral("ABCDE0042_160314.crs"), LogFileBuilder::plain({"PROG"}, {LogRecord(), LogRecord()}));
+
+    Window w;
+    w.enterPage();
+    ScriptedPrompter prompts;
+    PrompterScope scope(&prompts);
+    w.page->CheckAllFilesClick();
+    w.group.ReadLogFileBTN->click();
+
+    // The damaged file stays on the stick, unticked; the clean ones are gone from it.
+    QCOMPARE(listed(*w.page), QStringList{"ABCDE1234_160313.crs"});
+    QCOMPARE(w.page->CheckedCount(), 0);
+    const QStringList backedUp = QDir(BackupFolder()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(backedUp, backup ? (QStringList{"ABCDE0042_160314.c~s", "ABCDE1234_160312.c~s"}) : QStringList{});
+
+    // One download record per file, in list order, and the clean files' rows.
+    QCOMPARE(dm.Engine().Scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 3);
+    const QString perFile = QStringLiteral("SELECT CraneID || ':' || (SELECT count(*) FROM EventTable e WHERE e.DownLoad = d.DownLoad) "
+                                           "FROM DownloadReqTable d ORDER BY DownLoad LIMIT 1 OFFSET ?");
+    QCOMPARE(dm.Engine().Scalar(perFile, {0}).toString(), QStringLiteral("0042:2"));
+    QCOMPARE(dm.Engine().Scalar(perFile, {1}).toString(), QStringLiteral("1234:3"));
+    QVERIFY2(prompts.texts().filter(QStringLiteral("Error Reading Data in Record")).size() == 1, qPrintable(prompts.texts().join(QLatin1Char('|'))));
+    QCOMPARE(w.group.ReadLogFileBTN->text(), QStringLiteral("Read Log File"));
+    setDmDataBase(nullptr);
 }
 
 JT_TEST_MAIN(QApplication, TestLogFilePage)

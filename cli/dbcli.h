@@ -1,0 +1,55 @@
+#pragma once
+// What the database commands share: the --db option, opening the database a command works
+// on, and CSV output.
+#include "cli/cli.h"
+
+#include "app/errors.h"
+#include "db/datamodule.h"
+
+#include <QFileInfo>
+#include <QVariant>
+#include <cstdio>
+#include <memory>
+
+inline const CliOption kDbOption{QStringLiteral("--db"), QStringLiteral("FILE"),
+                                 QStringLiteral("database file for this run (the settings stay as they are)")};
+
+// Opens --db FILE, or the file the settings name, and makes it the process's data module.
+// A missing or unreadable file raises EDatabaseError (exit 1).
+inline std::unique_ptr<TdmDataBase> openCliDatabase(const CliArgs &a)
+{
+    const QString path = a.has(kDbOption.name) ? a.value(kDbOption.name) : TdmDataBase::DatabaseFilePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        throw EDatabaseError(QStringLiteral("Database Filename doesn't exist :- ") + path);
+    auto dm = std::make_unique<TdmDataBase>();
+    dm->OpenDBConnection(path);
+    setDmDataBase(dm.get());
+    return dm;
+}
+
+// One CSV field: quoted when it holds a separator, a quote, a line break or edge blanks.
+inline QString csvField(const QString &text)
+{
+    static const QString special = QStringLiteral(",\"\r\n");
+    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    for (QChar c : text)
+        quote = quote || special.contains(c);
+    if (!quote)
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+inline void csvLine(const QStringList &fields)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i)
+            line += QLatin1Char(',');
+        line += csvField(fields[i]);
+    }
+    line += QLatin1Char('\n');
+    const QByteArray utf8 = line.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}

@@ -1,0 +1,153 @@
+#include "views/demodatabase.h"
+
+#include "app/errors.h"
+#include "db/engine.h"
+#include "vocab/vocab.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+struct DbCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+};
+struct StmtCloser {
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
+
+void check(sqlite3 *db, int rc, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+Stmt prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql, -1, &s, nullptr), sql);
+    return Stmt(s);
+}
+
+void bindText(sqlite3_stmt *s, int i, const QByteArray &text)
+{
+    sqlite3_bind_text(s, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+QString DemoSerialNumber(int i)
+{
+    return QString::number(1041 + i * 17);
+}
+
+void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
+{
+    sqlite3 *raw = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db db(raw);
+    check(raw, rc, "open");
+    check(raw, sqlite3_exec(raw, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), "begin");
+
+    static const char *const descriptions[] = {"Liebherr-style tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
+                                               "Crawler crane, quay 4", "Truck-mounted crane 35 t",
+                                               "Knuckle boom, workshop", "Tower crane, site B"};
+    Stmt unit = prepare(raw, "INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)");
+    for (int u = 0; u < size.units; ++u) {
+        bindText(unit.get(), 1, DemoSerialNumber(u).toUtf8());
+        bindText(unit.get(), 2, QByteArray(descriptions[u % 6]));
+        check(raw, sqlite3_step(unit.get()), "unit");
+        sqlite3_reset(unit.get());
+    }
+
+    Stmt download = prepare(raw, "INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)");
+    Stmt event = prepare(raw,
+        "INSERT INTO EventTable (DownLoad, LogEvent, EventString, EventState, DateTime, Program, ProgName, FlyFitted, "
+        "Reeving, LiftedLoad, RatedCap, Radius, MainAngle, AuxAngle, TotalLength, JibLength, NonFlyDeduction, "
+        "FlyDeduction, TipHeight, RollerSw, KeySw, Tele1Length, Tele2Length, Tele3Length, Tele4Length, Tele5Length, "
+        "Tele6Length, Tele1Perc, Tele2Perc, Tele3Perc, Tele4Perc, Tele5Perc, Tele6Perc, WindUnits, WindLimit, "
+        "WindSpeed, OutRigger1, OutRigger2, OutRigger3, OutRigger4) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+    const QStringList &alarms = HydraulicEventNames();
+    const QStringList &actions = OperatorActionNames();
+    QList<QByteArray> alarmNames, actionNames;
+    for (const QString &n : alarms)
+        if (!n.trimmed().isEmpty() && !n.startsWith(QLatin1String("Spare")) && !n.startsWith(QLatin1Char('-')))
+            alarmNames << n.toUtf8();
+    for (const QString &n : actions)
+        if (!n.trimmed().isEmpty())
+            actionNames << n.toUtf8();
+    if (alarmNames.isEmpty())
+        alarmNames << "Overload";
+    if (actionNames.isEmpty())
+        actionNames << "Operator Log On";
+    static const char *const programs[] = {"Main Boom", "Main Boom + Fly", "Fixed Jib 9 m", "Luffing Jib"};
+    static const char *const winds[] = {"Km/h", "m/s", "Knots", "Mph"};
+
+    char stamp[23];
+    QDateTime when = size.firstEvent;
+    const int serials = size.units + 1; // one unit that is not registered
+    for (int d = 0; d < size.downloads; ++d) {
+        const QDateTime madeAt = when.addSecs(qint64(size.eventsPerDownload) * 90 + 3600);
+        DbEngine::FormatDateTime(madeAt, stamp);
+        bindText(download.get(), 1, DemoSerialNumber(d % serials).toUtf8());
+        sqlite3_bind_text(download.get(), 2, stamp, 23, SQLITE_TRANSIENT);
+        check(raw, sqlite3_step(download.get()), "download");
+        sqlite3_reset(download.get());
+        const sqlite3_int64 downLoad = sqlite3_last_insert_rowid(raw);
+        const int teleSections = 2 + d % 5; // sections beyond this are absent (-1)
+        for (qint64 e = 0; e < size.eventsPerDownload; ++e) {
+            sqlite3_stmt *s = event.get();
+            const bool alarm = e % 5 != 4;
+            const QByteArray &name = alarm ? alarmNames[int(e / 2 % alarmNames.size())] : actionNames[int(e % actionNames.size())];
+            const int code = int(e % 60);
+            const bool on = e % 2 == 0;
+            int c = 1;
+            sqlite3_bind_int64(s, c++, downLoad);
+            sqlite3_bind_int(s, c++, code | (alarm ? 1 : 2) << 11 | (on ? 0x8000 : 0));
+            sqlite3_bind_text(s, c++, name.constData(), int(name.size()), SQLITE_STATIC);
+            sqlite3_bind_int(s, c++, on ? 1 : 0);
+            DbEngine::FormatDateTime(when, stamp);
+            sqlite3_bind_text(s, c++, stamp, 23, SQLITE_TRANSIENT);
+            const int prog = int(e / 7 % 4);
+            sqlite3_bind_int(s, c++, prog + 1);
+            sqlite3_bind_text(s, c++, programs[prog], -1, SQLITE_STATIC);
+            sqlite3_bind_int(s, c++, prog == 1 ? 1 : 0);
+            sqlite3_bind_int(s, c++, 2 + int(e % 3) * 2);
+            const double radius = 4.0 + double(e % 23);
+            const double rated = 60.0 / (1.0 + radius / 6.0);
+            const double load = rated * (0.55 + double(e % 9) * 0.06);
+            sqlite3_bind_double(s, c++, load);
+            sqlite3_bind_double(s, c++, rated);
+            sqlite3_bind_double(s, c++, radius);
+            sqlite3_bind_double(s, c++, 20.0 + double(e % 55));
+            sqlite3_bind_double(s, c++, prog == 1 ? 10.0 + double(e % 20) : 0.0);
+            sqlite3_bind_double(s, c++, 12.5 + double(e % 30));
+            sqlite3_bind_double(s, c++, prog >= 2 ? 9.0 : 0.0);
+            sqlite3_bind_null(s, c++);
+            sqlite3_bind_null(s, c++);
+            sqlite3_bind_double(s, c++, 14.0 + double(e % 40) * 0.8);
+            sqlite3_bind_int(s, c++, int(e % 11 == 0));
+            sqlite3_bind_int(s, c++, int(e % 13 == 0));
+            for (int t = 0; t < 6; ++t)
+                sqlite3_bind_double(s, c++, t < teleSections ? 6.5 + double((e + t) % 8) : -1.0);
+            for (int t = 0; t < 6; ++t)
+                sqlite3_bind_int(s, c++, t < teleSections ? int((e * 7 + t * 13) % 101) : -1);
+            sqlite3_bind_text(s, c++, winds[d % 4], -1, SQLITE_STATIC);
+            sqlite3_bind_double(s, c++, 45.0);
+            sqlite3_bind_double(s, c++, double(e % 50) * 0.9);
+            for (int o = 0; o < 4; ++o)
+                sqlite3_bind_null(s, c++);
+            check(raw, sqlite3_step(s), "event");
+            sqlite3_reset(s);
+            when = when.addSecs(61 + e % 29);
+        }
+        when = madeAt.addSecs(7200);
+    }
+    check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), "commit");
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Fills an empty event database with plausible downloads, units and events: for the
+// screenshots, the start-up benchmark and tests that need a populated file. Written through
+// the SQLite C API in one transaction, so millions of events take seconds.
+#include <QDateTime>
+#include <QString>
+
+struct DemoDatabaseSize {
+    int downloads = 6;
+    qint64 eventsPerDownload = 40;
+    int units = 4;            // registered units; downloads cycle over units + 1 serial numbers
+    QDateTime firstEvent = QDateTime(QDate(2026, 11, 2), QTime(7, 30));
+};
+
+// path must name an existing database with the three tables (CreateEmptyDatabase).
+// Raises EDatabaseError on failure.
+void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size);
+
+// The serial number of demo unit i (0-based), as downloads carry it.
+QString DemoSerialNumber(int i);

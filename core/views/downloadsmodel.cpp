@@ -1,0 +1,85 @@
+#include "views/downloadsmodel.h"
+
+#include "db/datamodule.h"
+#include "views/eventformat.h"
+
+DownloadsModel::DownloadsModel(TdmDataBase *dm, QObject *parent) : QAbstractTableModel(parent), m_dm(dm)
+{
+    reload();
+}
+
+void DownloadsModel::reload()
+{
+    beginResetModel();
+    m_rows = m_dm && m_dm->Connected() ? int(m_dm->Downloads().size()) : 0;
+    endResetModel();
+}
+
+void DownloadsModel::currentMoved()
+{
+    if (m_rows > 0)
+        emit dataChanged(index(0, colMarker), index(m_rows - 1, colMarker), {Qt::DisplayRole});
+}
+
+int DownloadsModel::columnWidth(int column)
+{
+    static const int widths[colCount] = {20, 70, 250, 200};
+    return column >= 0 && column < colCount ? widths[column] : 0;
+}
+
+int DownloadsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DownloadsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : colCount;
+}
+
+QVariant DownloadsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_dm || index.row() >= m_rows)
+        return {};
+    const auto &rows = m_dm->Downloads();
+    if (index.row() >= rows.size())
+        return {};
+    const auto &r = rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case colMarker: return index.row() == m_dm->CurrentDownload() ? QStringLiteral("\u25B6") : QString();
+        case colDownLoad: return r.DownLoad;
+        case colPlantID: return r.CraneID;
+        case colDateTime: return FormatDateTime(r.DateTime);
+        }
+        break;
+    case SortRole:
+        switch (index.column()) {
+        case colMarker: return index.row();
+        case colDownLoad: return r.DownLoad;
+        case colPlantID: return r.CraneID;
+        case colDateTime: return r.DateTime;
+        }
+        break;
+    case Qt::TextAlignmentRole:
+        if (index.column() == colDownLoad)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (index.column() == colMarker)
+            return QVariant(Qt::AlignCenter);
+        break;
+    }
+    return {};
+}
+
+QVariant DownloadsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case colDownLoad: return QStringLiteral("DownLoad");
+    case colPlantID: return QStringLiteral("Plant ID");
+    case colDateTime: return QStringLiteral("DownloadDateTime");
+    default: return QString();
+    }
+}

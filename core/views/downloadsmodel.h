@@ -1,0 +1,30 @@
+#pragma once
+// The download list of the viewer: every row of the data module's download records, with
+// the current download marked in the first column.
+#include <QAbstractTableModel>
+
+class TdmDataBase;
+
+class DownloadsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { colMarker = 0, colDownLoad = 1, colPlantID = 2, colDateTime = 3, colCount = 4 };
+    static constexpr int SortRole = Qt::UserRole + 1;
+
+    explicit DownloadsModel(TdmDataBase *dm, QObject *parent = nullptr);
+
+    // Reads the rows again from the data module.
+    void reload();
+    // The current download moved: repaint the marker column.
+    void currentMoved();
+    static int columnWidth(int column);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    TdmDataBase *m_dm;
+    int m_rows = 0;
+};

@@ -1,0 +1,166 @@
+#include "views/eventdatamodel.h"
+
+#include "db/datamodule.h"
+#include "views/eventformat.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+EventDataModel::EventDataModel(TdmDataBase *dm, QObject *parent) : QAbstractTableModel(parent), m_dm(dm)
+{
+    m_cache.setMaxCost(kCachedPages);
+    QStringList fields;
+    for (const EventColumn &c : EventColumns())
+        fields << c.field;
+    // Keyset paging: the index on (DownLoad, DateTime) gives the order and the start of
+    // every page; rowid breaks ties between events of the same instant.
+    m_select = QStringLiteral("SELECT rowid, ") + fields.join(QStringLiteral(", "))
+               + QStringLiteral(" FROM EventTable WHERE DownLoad = ?");
+    m_order = QStringLiteral(" ORDER BY DateTime, rowid LIMIT ") + QString::number(kPageSize);
+    m_windUnitsColumn = EventColumnIndex(QStringLiteral("WindUnits"));
+}
+
+void EventDataModel::clear()
+{
+    m_after.clear();
+    m_cache.clear();
+    m_rows = 0;
+    m_atEnd = true;
+}
+
+void EventDataModel::setDownload(std::optional<qint32> downLoad)
+{
+    beginResetModel();
+    clear();
+    m_downLoad = downLoad;
+    if (m_downLoad) {
+        m_after.push_back(std::nullopt);
+        m_atEnd = false;
+    }
+    endResetModel();
+    if (canFetchMore())
+        fetchMore();
+}
+
+void EventDataModel::reload()
+{
+    setDownload(m_downLoad);
+}
+
+QVector<EventDataModel::Row> EventDataModel::readPage(const std::optional<Key> &after) const
+{
+    QVector<Row> rows;
+    if (!m_dm || !m_dm->Connected() || !m_downLoad)
+        return rows;
+    QVariantList params{*m_downLoad};
+    QString sql = m_select;
+    if (after) {
+        sql += QStringLiteral(" AND DateTime >= ? AND (DateTime > ? OR rowid > ?)");
+        params << after->dateTime << after->dateTime << after->rowid;
+    }
+    sql += m_order;
+    QSqlQuery q = m_dm->Engine().Query(sql, params);
+    const int n = int(EventColumns().size()) + 1;
+    rows.reserve(kPageSize);
+    while (q.next()) {
+        Row r(n);
+        for (int i = 0; i < n; ++i)
+            r[i] = q.value(i);
+        rows.append(std::move(r));
+    }
+    return rows;
+}
+
+const EventDataModel::Page *EventDataModel::page(int index) const
+{
+    if (index < 0 || size_t(index) >= m_after.size())
+        return nullptr;
+    if (const Page *p = m_cache.object(index))
+        return p;
+    auto *p = new Page{readPage(m_after[size_t(index)])};
+    m_cache.insert(index, p, 1);
+    return m_cache.object(index);
+}
+
+bool EventDataModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void EventDataModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int k = m_rows / kPageSize;
+    QVector<Row> rows = readPage(m_after[size_t(k)]);
+    if (rows.size() < kPageSize)
+        m_atEnd = true;
+    if (rows.isEmpty())
+        return;
+    const Row &last = rows.constLast();
+    // Column 1 is the first shown column, DateTime.
+    m_after.push_back(Key{last.at(1), last.at(0).toLongLong()});
+    const int count = int(rows.size());
+    beginInsertRows({}, m_rows, m_rows + count - 1);
+    m_cache.insert(k, new Page{std::move(rows)}, 1);
+    m_rows += count;
+    endInsertRows();
+}
+
+int EventDataModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int EventDataModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(EventColumns().size());
+}
+
+QVariant EventDataModel::rawValue(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return {};
+    const Page *p = page(row / kPageSize);
+    if (!p || row % kPageSize >= p->rows.size())
+        return {};
+    return p->rows.at(row % kPageSize).at(column + 1);
+}
+
+QVariant EventDataModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const EventColumn &c = EventColumns().at(index.column());
+    if (role == Qt::TextAlignmentRole) {
+        switch (c.kind) {
+        case EventColumnKind::Text:
+        case EventColumnKind::DateTime: return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        case EventColumnKind::OnOff:
+        case EventColumnKind::YesNo:
+        case EventColumnKind::OpenClosed:
+        case EventColumnKind::InOut: return QVariant(Qt::AlignHCenter | Qt::AlignVCenter);
+        default: return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const QVariant v = rawValue(index.row(), index.column());
+    QString units;
+    if (c.kind == EventColumnKind::Wind)
+        units = rawValue(index.row(), m_windUnitsColumn).toString();
+    return FormatEventValue(c.kind, v, units);
+}
+
+QVariant EventDataModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
+        if (role == Qt::DisplayRole)
+            return EventColumns().at(section).header;
+        if (role == Qt::ToolTipRole)
+            return EventColumns().at(section).field;
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return {};
+}

@@ -1,0 +1,116 @@
+#include "views/eventformat.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+QList<EventColumn> makeColumns()
+{
+    using K = EventColumnKind;
+    QList<EventColumn> c = {
+        {QStringLiteral("DateTime"), QStringLiteral("Date / Time"), K::DateTime, 150},
+        {QStringLiteral("EventString"), QStringLiteral("Event"), K::Text, 170},
+        {QStringLiteral("EventState"), QStringLiteral("State"), K::OnOff, 45},
+        {QStringLiteral("Program"), QStringLiteral("Program"), K::Integer, 60},
+        {QStringLiteral("ProgName"), QStringLiteral("Program Name"), K::Text, 140},
+        {QStringLiteral("FlyFitted"), QStringLiteral("Fly Fitted"), K::YesNo, 65},
+        {QStringLiteral("Reeving"), QStringLiteral("Reeving"), K::Integer, 60},
+        {QStringLiteral("LiftedLoad"), QStringLiteral("Load"), K::Tonnes, 70},
+        {QStringLiteral("RatedCap"), QStringLiteral("Rated Cap."), K::Tonnes, 75},
+        {QStringLiteral("Radius"), QStringLiteral("Radius"), K::Metres, 70},
+        {QStringLiteral("MainAngle"), QStringLiteral("Main Angle"), K::Degrees, 75},
+        {QStringLiteral("AuxAngle"), QStringLiteral("Aux Angle"), K::Degrees, 70},
+        {QStringLiteral("TotalLength"), QStringLiteral("Boom Length"), K::Metres, 85},
+        {QStringLiteral("JibLength"), QStringLiteral("Jib Length"), K::Metres, 75},
+        {QStringLiteral("NonFlyDeduction"), QStringLiteral("Non-Fly Ded."), K::Tonnes, 85},
+        {QStringLiteral("FlyDeduction"), QStringLiteral("Fly Ded."), K::Tonnes, 70},
+        {QStringLiteral("TipHeight"), QStringLiteral("Tip Height"), K::Metres, 75},
+        {QStringLiteral("RollerSw"), QStringLiteral("Roller Sw."), K::OpenClosed, 70},
+        {QStringLiteral("KeySw"), QStringLiteral("Key Sw."), K::OpenClosed, 60},
+    };
+    for (int i = 1; i <= 6; ++i)
+        c.append({QStringLiteral("Tele%1Length").arg(i), QStringLiteral("Tele %1").arg(i), K::TeleLength, 65});
+    for (int i = 1; i <= 6; ++i)
+        c.append({QStringLiteral("Tele%1Perc").arg(i), QStringLiteral("Tele %1 %").arg(i), K::TelePerc, 65});
+    c.append({QStringLiteral("WindUnits"), QStringLiteral("Wind Units"), K::Text, 70});
+    c.append({QStringLiteral("WindLimit"), QStringLiteral("Wind Limit"), K::Wind, 85});
+    c.append({QStringLiteral("WindSpeed"), QStringLiteral("Wind Speed"), K::Wind, 85});
+    for (int i = 1; i <= 4; ++i)
+        c.append({QStringLiteral("OutRigger%1").arg(i), QStringLiteral("Outrigger %1").arg(i), K::InOut, 75});
+    c.append({QStringLiteral("LogEvent"), QStringLiteral("Event Word"), K::Integer, 75});
+    c.append({QStringLiteral("DownLoad"), QStringLiteral("DownLoad"), K::Integer, 70});
+    return c;
+}
+
+QString oneDecimal(double v)
+{
+    return QLocale().toString(v, 'f', 1);
+}
+
+} // namespace
+
+const QList<EventColumn> &EventColumns()
+{
+    static const QList<EventColumn> columns = makeColumns();
+    return columns;
+}
+
+int EventColumnIndex(const QString &field)
+{
+    const auto &cols = EventColumns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field == field)
+            return i;
+    return -1;
+}
+
+QString FormatDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return {};
+    return QLocale().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString FormatStoredDateTime(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const QString text = value.toString();
+    QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return dt.isValid() ? FormatDateTime(dt) : text;
+}
+
+QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QString &windUnits)
+{
+    using K = EventColumnKind;
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (kind) {
+    case K::Integer: return QString::number(value.toLongLong());
+    case K::Text: return value.toString();
+    case K::DateTime: return FormatStoredDateTime(value);
+    case K::OnOff: return value.toInt() ? QStringLiteral("On") : QStringLiteral("Off");
+    case K::YesNo: return value.toInt() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case K::OpenClosed: return value.toInt() ? QStringLiteral("Open") : QStringLiteral("Closed");
+    case K::InOut: return value.toInt() ? QStringLiteral("In") : QStringLiteral("Out");
+    case K::Tonnes: return oneDecimal(value.toDouble()) + QStringLiteral(" t");
+    case K::Metres: return oneDecimal(value.toDouble()) + QStringLiteral(" m");
+    case K::Degrees: return oneDecimal(value.toDouble()) + QStringLiteral("°");
+    case K::TeleLength: {
+        const double v = value.toDouble();
+        return v == -1.0 ? QString() : oneDecimal(v) + QStringLiteral(" m");
+    }
+    case K::TelePerc: {
+        const qlonglong v = value.toLongLong();
+        return v == -1 ? QString() : QString::number(v) + QStringLiteral(" %");
+    }
+    case K::Wind: {
+        const QString unit = windUnits.trimmed();
+        return unit.isEmpty() ? oneDecimal(value.toDouble()) : oneDecimal(value.toDouble()) + QLatin1Char(' ') + unit;
+    }
+    }
+    return value.toString();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// How the crane columns of an event read on screen: a heading and a readable text for each
+// stored value (On/Off, Yes/No, one decimal with its unit, telescopic sections blank where
+// the equipment has none).
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+enum class EventColumnKind {
+    Integer,   // plain whole number
+    Text,
+    DateTime,
+    OnOff,     // EventState
+    YesNo,     // FlyFitted
+    OpenClosed,
+    InOut,     // outriggers
+    Tonnes,
+    Metres,
+    Degrees,
+    TeleLength, // metres; blank where -1
+    TelePerc,   // per cent; blank where -1
+    Wind,       // one decimal and the row's wind unit
+};
+
+struct EventColumn {
+    QString field;  // column of EventTable
+    QString header; // heading of the grid
+    EventColumnKind kind;
+    int width;      // pixels the grid starts with
+};
+
+// The columns the event grid shows, in display order (every crane column).
+const QList<EventColumn> &EventColumns();
+// Index of a field in EventColumns(), -1 when absent.
+int EventColumnIndex(const QString &field);
+
+// The text a stored value shows as. windUnits: the row's WindUnits text.
+QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QString &windUnits = {});
+
+// A stored date-time ("yyyy-MM-dd HH:mm:ss.zzz" text) as the grids show it.
+QString FormatStoredDateTime(const QVariant &value);
+QString FormatDateTime(const QDateTime &dt);

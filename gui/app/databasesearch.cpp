@@ -1,0 +1,77 @@
+#include "app/databasesearch.h"
+
+#include "app/info.h"
+#include "app/paths.h"
+#include "app/prompter.h"
+#include "db/schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+bool isFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+}
+
+bool DatabaseSearch(const QString &appPath)
+{
+    const QString name = Info().Text(ivDATABASENAME);
+    QString candidate = JoinPath(Info().Text(ivDATABASEPATH), name);
+    int tries = 0;
+    while (!isFile(candidate) && tries < 3) {
+        ++tries;
+        QString folder;
+        if (tries == 1)
+            folder = ProgramDataFolder();
+        else if (tries == 2)
+            folder = appPath;
+        if (!folder.isEmpty())
+            candidate = folder + name;
+        if (!folder.isEmpty() && isFile(candidate)) {
+            const int answer = prompter().show(MsgKind::Confirmation,
+                                               QStringLiteral("Database Found in :- ") + candidate
+                                                   + QStringLiteral(" Update Registry?"),
+                                               mbOK | mbCancel, mbCancel);
+            if (answer == mbOK)
+                Info().SetVariable(ivDATABASEPATH, folder);
+            return true;
+        }
+        if (tries == 3) {
+            prompter().error(QStringLiteral("Database Filename doesn't exist :- ") + candidate);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OfferNewDatabase()
+{
+    const QString folder = ProgramDataFolder();
+    const QString file = folder + Info().Text(ivDATABASENAME);
+    if (prompter().show(MsgKind::Confirmation,
+                        QStringLiteral("No event database was found. Create a new empty database as ") + file
+                            + QStringLiteral(" and use it?"),
+                        mbYes | mbNo, mbYes)
+        != mbYes)
+        return false;
+    try {
+        QDir().mkpath(folder);
+        if (!QFileInfo(file).isFile())
+            CreateEmptyDatabase(file);
+    } catch (const std::exception &e) {
+        prompter().error(QStringLiteral("The new database could not be created: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    Info().SetVariable(ivDATABASEPATH, folder);
+    return true;
+}
+
+QString VersionCheckText(const QDateTime &when)
+{
+    const QLocale loc = QLocale::system();
+    return loc.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(when.time(), QLocale::LongFormat);
+}

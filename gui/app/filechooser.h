@@ -1,0 +1,32 @@
+#pragma once
+// The file-open dialog behind a small interface, so tests can answer it.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // Returns the chosen file, or an empty text when the user cancelled.
+    virtual QString openFile(QWidget *parent, const QString &caption, const QString &startFile,
+                             const QString &filters) = 0;
+};
+
+// The chooser in use: the Qt file dialog unless a test installed its own.
+FileChooser &fileChooser();
+void installFileChooser(FileChooser *chooser); // nullptr restores the Qt dialog
+
+// For tests: answers from a queue (empty text = cancel) and records where each dialog started.
+class ScriptedFileChooser : public FileChooser {
+public:
+    QString openFile(QWidget *, const QString &, const QString &startFile, const QString &filters) override
+    {
+        startFiles.append(startFile);
+        lastFilters = filters;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QStringList answers;
+    QStringList startFiles;
+    QString lastFilters;
+};

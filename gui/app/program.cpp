@@ -1,0 +1,43 @@
+#include "app/program.h"
+
+#include "app/guard.h"
+#include "app/mainfrm.h"
+#include "app/prompter.h"
+#include "app/shutdownnotice.h"
+#include "app/singleinstance.h"
+#include "db/clearrecrds.h"
+#include "db/datamodule.h"
+#include "views/serialnumberfrm.h"
+
+TProgram::TProgram()
+{
+    m_mainFrm = std::make_unique<TMainFrm>();
+    m_shutdownNotice = std::make_unique<TShutdownNotice>();
+    m_dm = std::make_unique<TdmDataBase>();
+    setDmDataBase(m_dm.get());
+    Guarded([this] { m_dm->DataModuleCreate(); });
+    m_clearRecrds = std::make_unique<TClearRecrds>(m_mainFrm.get());
+    m_serialNumberFrm = std::make_unique<TSerialNumberFRM>(m_mainFrm.get());
+    m_mainFrm->Attach(m_dm.get(), m_clearRecrds.get(), m_serialNumberFrm.get(), m_shutdownNotice.get());
+}
+
+TProgram::~TProgram()
+{
+    // Dialogs first (they are children of the main window), the data module last.
+    m_serialNumberFrm.reset();
+    m_clearRecrds.reset();
+    m_mainFrm.reset();
+    m_shutdownNotice.reset();
+    setDmDataBase(nullptr);
+    m_dm.reset();
+}
+
+bool AcquireSingleInstance(SingleInstance &guard)
+{
+    if (guard.acquire())
+        return true;
+    guard.signalRunningCopy();
+    prompter().show(MsgKind::Warning, QStringLiteral("Program already running"), mbOK, mbOK,
+                    QStringLiteral("Jib Data Tracer"));
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The program's windows and data module, made in their fixed order: the main window (which
+// searches for the database but does not open it), the shutdown notice, the data module
+// (which opens the database), the clearing dialog and the serial-number dialog.
+#include <memory>
+
+class SingleInstance;
+class TClearRecrds;
+class TdmDataBase;
+class TMainFrm;
+class TSerialNumberFRM;
+class TShutdownNotice;
+
+class TProgram {
+public:
+    TProgram();
+    ~TProgram();
+    TProgram(const TProgram &) = delete;
+    TProgram &operator=(const TProgram &) = delete;
+
+    TMainFrm *MainFrm() const { return m_mainFrm.get(); }
+    TdmDataBase *DataModule() const { return m_dm.get(); }
+    TClearRecrds *ClearRecrds() const { return m_clearRecrds.get(); }
+    TSerialNumberFRM *SerialNumberFRM() const { return m_serialNumberFrm.get(); }
+    TShutdownNotice *ShutdownNotice() const { return m_shutdownNotice.get(); }
+
+private:
+    std::unique_ptr<TMainFrm> m_mainFrm;
+    std::unique_ptr<TShutdownNotice> m_shutdownNotice;
+    std::unique_ptr<TdmDataBase> m_dm;
+    std::unique_ptr<TClearRecrds> m_clearRecrds;
+    std::unique_ptr<TSerialNumberFRM> m_serialNumberFrm;
+};
+
+// Takes the single-instance guard. When another copy holds it, asks that copy to come to
+// the front, shows "Program already running" and returns false.
+bool AcquireSingleInstance(SingleInstance &guard);
+
+// The guard's name.
+inline constexpr const char *kSingleInstanceName = "qvJibTraceUSB";

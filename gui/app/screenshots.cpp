@@ -1,0 +1,85 @@
+#include "app/screenshots.h"
+
+#include "app/dataloggergroup.h"
+#include "app/mainfrm.h"
+#include "app/program.h"
+#include "app/settingspage.h"
+#include "app/shutdownnotice.h"
+#include "db/clearrecrds.h"
+#include "views/dbviewerpage.h"
+#include "views/serialnumberfrm.h"
+#include "views/unitregisterpage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+bool save(QWidget *w, const QString &folder, const QString &name)
+{
+    settle();
+    return w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+int SaveScreenshots(TProgram &program, const QString &folder)
+{
+    QDir().mkpath(folder);
+    TMainFrm *w = program.MainFrm();
+    int saved = 0;
+    auto shot = [&](QWidget *widget, const QString &name) { saved += save(widget, folder, name) ? 1 : 0; };
+
+    w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+    shot(w, QStringLiteral("01-database-viewer"));
+
+    w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvEventData);
+    w->DBGridDataSetRGClick();
+    shot(w, QStringLiteral("02-event-data"));
+    w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
+    w->DBGridDataSetRGClick();
+
+    w->SettingsOptions1Click();
+    shot(w, QStringLiteral("03-settings-locked"));
+    w->SettingsSHT->LoginBTNClick();
+    shot(w, QStringLiteral("04-settings-open"));
+
+    w->PageCtrl->setTabVisible(TMainFrm::pgLogFileList, true);
+    w->PageCtrl->setCurrentIndex(TMainFrm::pgLogFileList);
+    shot(w, QStringLiteral("05-log-file-list"));
+
+    w->PageCtrl->setCurrentIndex(TMainFrm::pgUnitRegister);
+    shot(w, QStringLiteral("06-unit-register"));
+    w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+
+    if (TClearRecrds *clear = program.ClearRecrds()) {
+        clear->ResetDates(QDate::currentDate());
+        clear->adjustSize();
+        clear->show();
+        shot(clear, QStringLiteral("07-clear-records"));
+        clear->hide();
+    }
+    if (TSerialNumberFRM *serial = program.SerialNumberFRM()) {
+        serial->adjustSize();
+        serial->show();
+        shot(serial, QStringLiteral("08-serial-number-entry"));
+        serial->hide();
+    }
+    if (TShutdownNotice *notice = program.ShutdownNotice()) {
+        notice->ShowOver(w);
+        shot(notice, QStringLiteral("09-shutting-down"));
+        notice->hide();
+    }
+    return saved;
+}

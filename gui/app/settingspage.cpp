@@ -1,0 +1,327 @@
+#include "app/settingspage.h"
+
+#include "app/errorlog.h"
+#include "app/errors.h"
+#include "app/filechooser.h"
+#include "app/guard.h"
+#include "app/info.h"
+#include "app/paths.h"
+#include "app/prompter.h"
+#include "db/datamodule.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+bool g_lockOpen = false;
+
+const QString kMasked = QStringLiteral("******");
+
+bool isYesNoRow(int row)
+{
+    return row >= 1 && row <= kInfoVariableCount && tInfo::Entry(tINFOVARIABLE(row - 1)).kind == ikYesNo;
+}
+
+// Yes/no rows are edited with a True/False choice, so "&Save" only ever meets valid texts.
+class YesNoDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!isYesNoRow(index.row() + 1))
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *box = new QComboBox(parent);
+        box->addItems({QStringLiteral("True"), QStringLiteral("False")});
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            box->setCurrentText(index.data().toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            model->setData(index, box->currentText());
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+QString folderWithSeparator(const QString &file)
+{
+    QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder;
+}
+
+} // namespace
+
+bool TSettingsPage::LockOpen()
+{
+    return g_lockOpen;
+}
+
+void TSettingsPage::ResetLock()
+{
+    g_lockOpen = false;
+}
+
+TSettingsPage::TSettingsPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SettingsSHT"));
+
+    auto *loginGroup = new QGroupBox(QStringLiteral("LogIn Options"), this);
+    PasswordEDT = new QLineEdit(loginGroup);
+    PasswordEDT->setObjectName(QStringLiteral("PasswordEDT"));
+    PasswordEDT->setEchoMode(QLineEdit::Password);
+    PasswordEDT->setMinimumWidth(140);
+    LoginBTN = new QPushButton(QStringLiteral("&Login"), loginGroup);
+    LoginBTN->setObjectName(QStringLiteral("LoginBTN"));
+    LoginBTN->setEnabled(false);
+    auto *loginRow = new QHBoxLayout(loginGroup);
+    auto *pwLabel = new QLabel(QStringLiteral("Supervisor password :"), loginGroup);
+    pwLabel->setBuddy(PasswordEDT);
+    loginRow->addWidget(pwLabel);
+    loginRow->addWidget(PasswordEDT, 1);
+    loginRow->addWidget(LoginBTN);
+
+    ReloadBTN = new QPushButton(QStringLiteral("&Reload"), this);
+    ReloadBTN->setObjectName(QStringLiteral("ReloadBTN"));
+    SaveBTN = new QPushButton(QStringLiteral("&Save"), this);
+    SaveBTN->setObjectName(QStringLiteral("SaveBTN"));
+    SaveBTN->setDefault(true);
+    BrowseBTN = new QPushButton(QStringLiteral("&Browse.."), this);
+    BrowseBTN->setObjectName(QStringLiteral("BrowseBTN"));
+    ChangePasswordBTN = new QPushButton(QStringLiteral("Change &Password..."), this);
+    ChangePasswordBTN->setObjectName(QStringLiteral("ChangePasswordBTN"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {ReloadBTN, SaveBTN, BrowseBTN, ChangePasswordBTN})
+        buttons->addWidget(b);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(loginGroup, 1);
+    top->addLayout(buttons);
+
+    SettingsGrid = new QTableWidget(kInfoVariableCount, 2, this);
+    SettingsGrid->setObjectName(QStringLiteral("SettingsGrid"));
+    SettingsGrid->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Setting")});
+    SettingsGrid->verticalHeader()->hide();
+    SettingsGrid->horizontalHeader()->resizeSection(0, 120);
+    SettingsGrid->horizontalHeader()->setStretchLastSection(true);
+    SettingsGrid->setItemDelegateForColumn(1, new YesNoDelegate(SettingsGrid));
+    SettingsGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                                  | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    SettingsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    SettingsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    SettingsGrid->setWordWrap(false);
+    SettingsGrid->setTextElideMode(Qt::ElideMiddle);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(SettingsGrid, 1);
+
+    connect(PasswordEDT, &QLineEdit::textChanged, this, GuardedSlot(this, &TSettingsPage::PasswordEDTChange));
+    connect(PasswordEDT, &QLineEdit::returnPressed, this, [this] {
+        if (LoginBTN->isEnabled())
+            Guarded([this] { LoginBTNClick(); });
+    });
+    connect(LoginBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::LoginBTNClick));
+    connect(ReloadBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::ReloadBTNClick));
+    connect(SaveBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::SaveBTNClick));
+    connect(BrowseBTN, &QPushButton::clicked, this, [this] { Guarded([this] { BrowseBTNClick(); }); });
+    connect(ChangePasswordBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::ChangePasswordBTNClick));
+
+    applyLock();
+}
+
+void TSettingsPage::applyLock()
+{
+    const bool open = g_lockOpen;
+    for (QWidget *w : {static_cast<QWidget *>(SettingsGrid), static_cast<QWidget *>(ReloadBTN),
+                       static_cast<QWidget *>(SaveBTN), static_cast<QWidget *>(BrowseBTN),
+                       static_cast<QWidget *>(ChangePasswordBTN)})
+        w->setEnabled(open);
+}
+
+void TSettingsPage::PageEntered()
+{
+    LoginBTN->setEnabled(false);
+    PasswordEDT->setFocus();
+    PasswordEDT->clear();
+    RefillGrid();
+    applyLock();
+}
+
+void TSettingsPage::PageLeftFor(bool pageIsDebug)
+{
+    if (pageIsDebug && !PasswordEDT->text().isEmpty()) {
+        g_lockOpen = false;
+        applyLock();
+    }
+}
+
+void TSettingsPage::PasswordEDTChange()
+{
+    const QString typed = PasswordEDT->text();
+    LoginBTN->setEnabled(!typed.isEmpty() && Info().VerifyLogin(typed));
+}
+
+void TSettingsPage::LoginBTNClick()
+{
+    g_lockOpen = true;
+    PasswordEDT->clear();
+    applyLock();
+    RefillGrid();
+}
+
+void TSettingsPage::RefillGrid()
+{
+    const QSignalBlocker block(SettingsGrid);
+    SettingsGrid->setRowCount(kInfoVariableCount);
+    for (int i = 0; i < kInfoVariableCount; ++i) {
+        const auto v = tINFOVARIABLE(i);
+        auto *name = new QTableWidgetItem(Info().ReturnVariableName(i));
+        name->setFlags(Qt::ItemIsEnabled);
+        SettingsGrid->setItem(i, 0, name);
+        // The password is kept only as a hash; it is never shown, locked or open.
+        QString text = Info().Text(v); // the first read stores the default
+        if (v == ivSUPERVISORPASSWORD)
+            text = kMasked;
+        auto *value = new QTableWidgetItem(text);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (cellEditable(i + 1))
+            flags |= Qt::ItemIsEditable;
+        value->setFlags(flags);
+        if (v == ivDATABASEPATH || v == ivDATABASENAME)
+            value->setBackground(palette().window());
+        value->setToolTip(text);
+        SettingsGrid->setItem(i, 1, value);
+    }
+    // The names need more than the usual 120 pixels with some fonts.
+    SettingsGrid->resizeColumnToContents(0);
+    SettingsGrid->setColumnWidth(0, qMax(120, SettingsGrid->columnWidth(0) + 8));
+}
+
+bool TSettingsPage::cellEditable(int row) const
+{
+    return row == ivLASTVERSIONCHECK + 1 || isYesNoRow(row);
+}
+
+QString TSettingsPage::cellText(int row) const
+{
+    const QTableWidgetItem *item = SettingsGrid->item(row - 1, 1);
+    return item ? item->text() : QString();
+}
+
+void TSettingsPage::setCellText(int row, const QString &text)
+{
+    if (QTableWidgetItem *item = SettingsGrid->item(row - 1, 1))
+        item->setText(text);
+}
+
+void TSettingsPage::ReloadBTNClick()
+{
+    RefillGrid();
+    emit reloadRequested();
+}
+
+void TSettingsPage::SaveBTNClick()
+{
+    // The masked password row is never written back; only a newly entered password is.
+    if (!g_lockOpen)
+        return;
+    for (int row = 1; row <= kInfoVariableCount; ++row) {
+        const auto v = tINFOVARIABLE(row - 1);
+        if (v == ivSUPERVISORPASSWORD) {
+            if (!m_newPassword.isEmpty()) {
+                Info().SetVariable(v, m_newPassword);
+                m_newPassword.clear();
+            }
+            continue;
+        }
+        Info().SetVariable(v, cellText(row));
+    }
+    ReloadBTNClick();
+}
+
+bool TSettingsPage::BrowseBTNClick()
+{
+    const QString start = JoinPath(Info().Text(ivDATABASEPATH), Info().Text(ivDATABASENAME));
+    const QString file = fileChooser().openFile(window(), QStringLiteral("Open Database"), start,
+                                                QStringLiteral("Microsoft Database (*.mdb);;All files (*)"));
+    if (file.isEmpty())
+        return false;
+    const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    if (TdmDataBase *dm = dmDataBase()) {
+        try {
+            dm->OpenDBConnection(path);
+        } catch (const std::exception &e) {
+            // A file that is no database of ours must not quietly become the database.
+            HandleApplicationException(e);
+            prompter().error(QString::fromUtf8(e.what()));
+            emit databaseOpened();
+            return false;
+        }
+    }
+    m_chosenFile = path;
+    setCellText(ivDATABASEPATH + 1, folderWithSeparator(path));
+    setCellText(ivDATABASENAME + 1, QFileInfo(path).fileName());
+    emit databaseOpened();
+    return true;
+}
+
+bool TSettingsPage::SetNewPassword(const QString &password, const QString &repeated)
+{
+    if (password.isEmpty()) {
+        prompter().warning(QStringLiteral("The password cannot be empty."));
+        return false;
+    }
+    if (password != repeated) {
+        prompter().warning(QStringLiteral("The two passwords differ."));
+        return false;
+    }
+    m_newPassword = password;
+    return true;
+}
+
+void TSettingsPage::ChangePasswordBTNClick()
+{
+    if (!g_lockOpen)
+        return;
+    QDialog dlg(window());
+    dlg.setWindowTitle(QStringLiteral("Change Password"));
+    auto *first = new QLineEdit(&dlg);
+    auto *second = new QLineEdit(&dlg);
+    first->setEchoMode(QLineEdit::Password);
+    second->setEchoMode(QLineEdit::Password);
+    auto *form = new QFormLayout(&dlg);
+    form->addRow(QStringLiteral("New supervisor password :"), first);
+    form->addRow(QStringLiteral("Repeat it :"), second);
+    form->addRow(new QLabel(QStringLiteral("The new password is stored by \"Save\"."), &dlg));
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    while (dlg.exec() == QDialog::Accepted) {
+        if (SetNewPassword(first->text(), second->text()))
+            return;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The "Settings / Options" page: every setting in a grid behind a supervisor lock, and the
+// database file dialog that "&Load Database File" shares.
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class TSettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSettingsPage(QWidget *parent = nullptr);
+
+    // The lock is process-wide: locked at start, opened by "&Login", closed only by leaving
+    // for the debug page with a password typed.
+    static bool LockOpen();
+    static void ResetLock();
+
+    // The user switched to this page.
+    void PageEntered();
+    // The user switched to another page (pageIsDebug: the one page that closes the lock).
+    void PageLeftFor(bool pageIsDebug);
+
+    void PasswordEDTChange();
+    void LoginBTNClick();
+    void ReloadBTNClick();
+    void SaveBTNClick();
+    // The database file dialog; true when a file was confirmed and opened.
+    bool BrowseBTNClick();
+    void ChangePasswordBTNClick();
+    // Takes a new supervisor password, written by the next "&Save"; false (with a message)
+    // when the two entries differ or are empty.
+    bool SetNewPassword(const QString &password, const QString &repeated);
+
+    void RefillGrid();
+    // Column 1 of a grid row, rows numbered as the variables' ordinals + 1.
+    QString cellText(int row) const;
+    void setCellText(int row, const QString &text);
+    bool cellEditable(int row) const;
+
+    // The folder and name "&Browse.." confirmed last (empty when none).
+    QString chosenFile() const { return m_chosenFile; }
+
+    QLineEdit *PasswordEDT;
+    QPushButton *LoginBTN;
+    QPushButton *ReloadBTN;
+    QPushButton *SaveBTN;
+    QPushButton *BrowseBTN;
+    QPushButton *ChangePasswordBTN;
+    QTableWidget *SettingsGrid;
+
+signals:
+    // "&Reload" wants the data sources reactivated and the viewer's counter refreshed.
+    void reloadRequested();
+    // "&Browse.." switched the connection to another database file.
+    void databaseOpened();
+
+private:
+    void applyLock();
+    QString m_newPassword;
+    QString m_chosenFile;
+};

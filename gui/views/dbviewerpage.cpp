@@ -1,0 +1,215 @@
+#include "views/dbviewerpage.h"
+
+#include "app/guard.h"
+#include "db/datamodule.h"
+#include "views/downloadsmodel.h"
+#include "views/eventdatamodel.h"
+#include "views/eventformat.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DatabaseViewerSHT"));
+    MainDBNav = new TDBNavigator({TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast}, this);
+    MainDBNav->setObjectName(QStringLiteral("MainDBNav"));
+    auto *caption = new QLabel(QStringLiteral("Number of logged data entries :"), this);
+    EventCountLBL = new QLabel(QStringLiteral("0"), this);
+    EventCountLBL->setObjectName(QStringLiteral("EventCountLBL"));
+    QFont bold = EventCountLBL->font();
+    bold.setBold(true);
+    EventCountLBL->setFont(bold);
+    EventCountLBL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    EventDBGrid = new QTableView(this);
+    EventDBGrid->setObjectName(QStringLiteral("EventDBGrid"));
+    EventDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    EventDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    EventDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    EventDBGrid->verticalHeader()->setDefaultSectionSize(EventDBGrid->fontMetrics().height() + 6);
+    EventDBGrid->verticalHeader()->hide();
+    EventDBGrid->setWordWrap(false);
+    EventDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    LoadFilefromDirectory1 = new QAction(QStringLiteral("Load File from Directory"), this);
+    LoadFilefromDirectory1->setObjectName(QStringLiteral("LoadFilefromDirectory1"));
+    connect(EventDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu(this);
+        menu.addAction(LoadFilefromDirectory1);
+        menu.exec(EventDBGrid->viewport()->mapToGlobal(pos));
+    });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(MainDBNav);
+    top->addStretch(1);
+    top->addWidget(caption);
+    top->addWidget(EventCountLBL);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(EventDBGrid, 1);
+
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSortRole(DownloadsModel::SortRole);
+
+    connect(MainDBNav, &TDBNavigator::buttonClicked, this,
+            [this](TDBNavigator::Button b) { Guarded([&] { NavigatorClick(b); }); });
+    connect(EventDBGrid, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { Guarded([&] { EventDBGridClickCell(i.row(), i.column()); }); });
+}
+
+TDatabaseViewerPage::~TDatabaseViewerPage() = default;
+
+void TDatabaseViewerPage::setDataModule(TdmDataBase *dm)
+{
+    EventDBGrid->setModel(nullptr);
+    delete m_events;
+    delete m_downloads;
+    m_events = nullptr;
+    m_downloads = nullptr;
+    m_dm = dm;
+    m_downloads = new DownloadsModel(dm, this);
+    m_sorted->setSourceModel(m_downloads);
+    m_events = new EventDataModel(dm, this);
+    if (dm) {
+        // The connection is about to go: no row of the old file may be read after it.
+        connect(dm, &TdmDataBase::connectionClosing, this, [this] {
+            m_events->setDownload(std::nullopt);
+            m_downloads->reload();
+        });
+    }
+}
+
+void TDatabaseViewerPage::setEventCount(qint64 count)
+{
+    EventCountLBL->setText(QString::number(count));
+}
+
+QString TDatabaseViewerPage::eventCountText() const
+{
+    return EventCountLBL->text();
+}
+
+QString TDatabaseViewerPage::DownloadPlantIDQuery()
+{
+    if (!m_dm || !m_dm->Connected())
+        return {};
+    const auto *row = m_dm->CurrentDownloadRow();
+    if (!row)
+        return {};
+    return m_dm->DownloadPlantIDQuery(row->CraneID);
+}
+
+void TDatabaseViewerPage::UnitDescriptionRefresh()
+{
+    emit unitDescriptionChanged(DownloadPlantIDQuery());
+}
+
+bool TDatabaseViewerPage::ListDownLoads()
+{
+    if (!m_dm || !m_dm->Connected() || m_dm->Downloads().isEmpty())
+        return false;
+    UnitDescriptionRefresh();
+    return true;
+}
+
+void TDatabaseViewerPage::bindGrid()
+{
+    // With painting suspended: new columns, widths and headers in one go.
+    EventDBGrid->setUpdatesEnabled(false);
+    if (m_dataView == dvEventData) {
+        const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+        m_events->setDownload(row ? std::optional<qint32>(row->DownLoad) : std::nullopt);
+        if (EventDBGrid->model() != m_events) {
+            EventDBGrid->setSortingEnabled(false);
+            EventDBGrid->setModel(m_events);
+            EventDBGrid->horizontalHeader()->setSortIndicatorShown(false);
+            const auto &cols = EventColumns();
+            for (int i = 0; i < cols.size(); ++i)
+                EventDBGrid->setColumnWidth(i, qMax(cols[i].width, EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
+        }
+    } else {
+        m_events->setDownload(std::nullopt);
+        m_downloads->reload();
+        if (EventDBGrid->model() != m_sorted) {
+            EventDBGrid->setModel(m_sorted);
+            // The given widths, unless a heading needs more in the desktop's font.
+            for (int i = 0; i < DownloadsModel::colCount; ++i)
+                EventDBGrid->setColumnWidth(i, qMax(DownloadsModel::columnWidth(i),
+                                                    EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
+            EventDBGrid->horizontalHeader()->setStretchLastSection(false);
+            EventDBGrid->setSortingEnabled(true);
+            EventDBGrid->sortByColumn(-1, Qt::AscendingOrder); // stored order until a header is clicked
+        }
+    }
+    EventDBGrid->setUpdatesEnabled(true);
+    showCurrentRow();
+}
+
+void TDatabaseViewerPage::showCurrentRow()
+{
+    if (m_dataView != dvDownLoads || !m_dm || !m_dm->Connected())
+        return;
+    m_downloads->currentMoved();
+    const int row = m_dm->CurrentDownload();
+    if (row < 0)
+        return;
+    const QModelIndex shown = m_sorted->mapFromSource(m_downloads->index(row, DownloadsModel::colDownLoad));
+    if (shown.isValid()) {
+        EventDBGrid->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        EventDBGrid->scrollTo(shown);
+    }
+}
+
+void TDatabaseViewerPage::DBGridDataSetRGClick(int dataView)
+{
+    m_dataView = dataView == dvEventData ? dvEventData : dvDownLoads;
+    UnitDescriptionRefresh();
+    if (m_dm && m_dm->Connected())
+        setEventCount(m_dm->EventCount());
+    UnitDescriptionRefresh();
+    MainDBNav->show();
+    bindGrid();
+}
+
+void TDatabaseViewerPage::NavigatorClick(TDBNavigator::Button b)
+{
+    if (m_dm && m_dm->Connected()) {
+        switch (b) {
+        case TDBNavigator::nbFirst: m_dm->First(); break;
+        case TDBNavigator::nbPrior: m_dm->Prior(); break;
+        case TDBNavigator::nbNext: m_dm->Next(); break;
+        case TDBNavigator::nbLast: m_dm->Last(); break;
+        default: break;
+        }
+    }
+    MainDBNavClick();
+}
+
+void TDatabaseViewerPage::MainDBNavClick()
+{
+    ListDownLoads();
+    DBGridDataSetRGClick(m_dataView);
+    UnitDescriptionRefresh();
+}
+
+void TDatabaseViewerPage::EventDBGridClickCell(int row, int column)
+{
+    Q_UNUSED(column);
+    if (m_dataView != dvDownLoads || !m_dm || !m_dm->Connected() || row < 0 || EventDBGrid->model() != m_sorted)
+        return;
+    const QModelIndex cell = m_sorted->index(row, DownloadsModel::colDownLoad);
+    if (!cell.isValid())
+        return;
+    bool ok = false;
+    const qint32 downLoad = cell.data().toString().toInt(&ok);
+    if (ok && m_dm->LocateDownload(downLoad))
+        m_downloads->currentMoved();
+    UnitDescriptionRefresh();
+}

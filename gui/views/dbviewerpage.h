@@ -1,0 +1,63 @@
+#pragma once
+// The "Database Viewer" page: the download list (or the events of the current download),
+// its navigator and the number of logged events. The current download is the data
+// module's; the page tells the main window the current unit's description.
+#include "views/dbnavigator.h"
+
+#include <QWidget>
+
+class DownloadsModel;
+class EventDataModel;
+class QAction;
+class QLabel;
+class QSortFilterProxyModel;
+class QTableView;
+class TdmDataBase;
+
+class TDatabaseViewerPage : public QWidget {
+    Q_OBJECT
+public:
+    enum DataView { dvDownLoads = 0, dvEventData = 1 };
+
+    explicit TDatabaseViewerPage(QWidget *parent = nullptr);
+    ~TDatabaseViewerPage() override;
+
+    // Binds the page to the data module (null: nothing to show).
+    void setDataModule(TdmDataBase *dm);
+
+    // Page rebuild for the chosen "Data View".
+    void DBGridDataSetRGClick(int dataView);
+    // After a navigator button moved the current download.
+    void MainDBNavClick();
+    bool ListDownLoads();
+    // The unit lookup: the current download's unit description, empty when none.
+    QString DownloadPlantIDQuery();
+    void UnitDescriptionRefresh();
+    // A click on a grid cell (row of the grid as shown, column).
+    void EventDBGridClickCell(int row, int column);
+    // The navigator buttons move the current download, then run MainDBNavClick.
+    void NavigatorClick(TDBNavigator::Button b);
+
+    void setEventCount(qint64 count);
+    QString eventCountText() const;
+    int dataView() const { return m_dataView; }
+
+    QTableView *EventDBGrid;
+    TDBNavigator *MainDBNav;
+    QLabel *EventCountLBL;
+    QAction *LoadFilefromDirectory1;
+    EventDataModel *eventModel() const { return m_events; }
+    QSortFilterProxyModel *downloadsView() const { return m_sorted; }
+
+signals:
+    void unitDescriptionChanged(const QString &text);
+
+private:
+    void showCurrentRow();
+    void bindGrid();
+    TdmDataBase *m_dm = nullptr;
+    DownloadsModel *m_downloads = nullptr;
+    QSortFilterProxyModel *m_sorted = nullptr;
+    EventDataModel *m_events = nullptr;
+    int m_dataView = dvDownLoads;
+};

@@ -1,0 +1,192 @@
+#include "views/unitregisterpage.h"
+
+#include "app/guard.h"
+#include "app/prompter.h"
+#include "db/datamodule.h"
+#include "views/equipmentmodel.h"
+#include "views/serialnumberfrm.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TUnitRegisterPage::TUnitRegisterPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("UnitRegisterSHT"));
+    UnitRegisterGrid = new QTableView(this);
+    UnitRegisterGrid->setObjectName(QStringLiteral("UnitRegisterGrid"));
+    UnitRegisterGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    UnitRegisterGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    UnitRegisterGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    UnitRegisterGrid->verticalHeader()->hide();
+    UnitRegisterGrid->verticalHeader()->setDefaultSectionSize(UnitRegisterGrid->fontMetrics().height() + 6);
+    UnitRegisterGrid->setWordWrap(false);
+
+    UnitRegisterNavigator = new TDBNavigator({TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext,
+                                              TDBNavigator::nbLast, TDBNavigator::nbInsert, TDBNavigator::nbDelete,
+                                              TDBNavigator::nbPost},
+                                             this);
+    UnitRegisterNavigator->setObjectName(QStringLiteral("UnitRegisterNavigator"));
+
+    auto *caption = new QLabel(QStringLiteral("Unit Description"), this);
+    DescriptionEDT = new QLineEdit(this);
+    DescriptionEDT->setObjectName(QStringLiteral("DescriptionEDT"));
+    DescriptionEDT->setMaxLength(TdmDataBase::kDescriptionSize);
+    caption->setBuddy(DescriptionEDT);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(UnitRegisterNavigator);
+    layout->addWidget(UnitRegisterGrid, 1);
+    layout->addWidget(caption);
+    layout->addWidget(DescriptionEDT);
+
+    connect(UnitRegisterNavigator, &TDBNavigator::buttonClicked, this,
+            [this](TDBNavigator::Button b) { Guarded([&] { NavigatorClick(b); }); });
+    connect(UnitRegisterGrid, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { Guarded([&] { SelectUnit(i.row()); }); });
+    connect(DescriptionEDT, &QLineEdit::textEdited, this, [this] { descriptionEdited(); });
+    connect(DescriptionEDT, &QLineEdit::returnPressed, this, GuardedSlot(this, &TUnitRegisterPage::UnitRegisterNavigatorBtnPost));
+}
+
+void TUnitRegisterPage::setDataModule(TdmDataBase *dm)
+{
+    UnitRegisterGrid->setModel(nullptr);
+    delete m_model;
+    m_dm = dm;
+    m_model = new EquipmentModel(dm, this);
+    UnitRegisterGrid->setModel(m_model);
+    for (int i = 0; i < EquipmentModel::colCount; ++i)
+        UnitRegisterGrid->setColumnWidth(i, EquipmentModel::columnWidth(i));
+    UnitRegisterGrid->horizontalHeader()->setStretchLastSection(true);
+    m_editing = false;
+    showCurrent();
+}
+
+int TUnitRegisterPage::currentRow() const
+{
+    return m_model ? m_model->currentRow() : -1;
+}
+
+void TUnitRegisterPage::PageShown()
+{
+    if (m_dm && m_dm->Connected())
+        m_dm->ActivateDataSourceEquipmentTable();
+    ReloadGrid();
+}
+
+void TUnitRegisterPage::ReloadGrid()
+{
+    if (!m_model)
+        return;
+    m_model->reload();
+    m_editing = false;
+    showCurrent();
+}
+
+void TUnitRegisterPage::showCurrent()
+{
+    m_loading = true;
+    const int row = currentRow();
+    const bool have = m_model && row >= 0 && row < m_model->units().size();
+    DescriptionEDT->setText(have ? m_model->units().at(row).Description : QString());
+    DescriptionEDT->setEnabled(have);
+    if (have) {
+        const QModelIndex i = m_model->index(row, EquipmentModel::colSerialNumber);
+        UnitRegisterGrid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        UnitRegisterGrid->scrollTo(i);
+    }
+    m_loading = false;
+}
+
+void TUnitRegisterPage::descriptionEdited()
+{
+    if (!m_loading && currentRow() >= 0)
+        m_editing = true;
+}
+
+void TUnitRegisterPage::SelectUnit(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    if (row == currentRow())
+        return;
+    // Moving to another unit posts the pending description, as leaving a record does.
+    if (m_editing) {
+        const qint64 target = m_model->units().at(row).RowId;
+        UnitRegisterNavigatorBtnPost();
+        row = m_model->rowOf(target);
+        if (row < 0)
+            return;
+    }
+    m_model->setCurrentRow(row);
+    showCurrent();
+}
+
+void TUnitRegisterPage::UnitRegisterNavigatorBtnPost()
+{
+    const int row = currentRow();
+    if (!m_dm || !m_editing || row < 0) {
+        m_editing = false;
+        return;
+    }
+    const qint64 id = m_model->units().at(row).RowId;
+    m_editing = false;
+    m_dm->SetDescription(id, DescriptionEDT->text());
+    m_model->reload();
+    m_model->setCurrentRow(m_model->rowOf(id));
+    showCurrent();
+}
+
+void TUnitRegisterPage::UnitRegisterNavigatorBtnInsert()
+{
+    if (!m_serialDlg || !m_dm)
+        return;
+    if (m_serialDlg->ShowModal() != QDialog::Accepted)
+        return;
+    if (!m_dm->Connected()) {
+        prompter().warning(QStringLiteral("Connection to DataBase Failed"));
+        return;
+    }
+    m_dm->ActivateDataSourceEquipmentTable();
+    const QString serial = m_serialDlg->SerialNumEDT->text(); // exactly as typed
+    if (m_editing)
+        UnitRegisterNavigatorBtnPost();
+    if (!m_dm->AddUnit(serial))
+        return; // the data module said why (duplicate, empty, too long)
+    m_model->reload();
+    for (int i = 0; i < m_model->units().size(); ++i)
+        if (m_model->units().at(i).SerialNumber == serial)
+            m_model->setCurrentRow(i);
+    m_editing = false;
+    showCurrent();
+}
+
+void TUnitRegisterPage::UnitRegisterNavigatorBtnDelete()
+{
+    const int row = currentRow();
+    if (!m_dm || !m_dm->Connected() || row < 0)
+        return;
+    if (prompter().show(MsgKind::Confirmation, QStringLiteral("Delete record?"), mbOK | mbCancel, mbCancel) != mbOK)
+        return;
+    m_dm->DeleteUnit(m_model->units().at(row).RowId);
+    ReloadGrid();
+}
+
+void TUnitRegisterPage::NavigatorClick(TDBNavigator::Button b)
+{
+    const int rows = m_model ? m_model->rowCount() : 0;
+    const int row = currentRow();
+    switch (b) {
+    case TDBNavigator::nbFirst: SelectUnit(0); break;
+    case TDBNavigator::nbPrior: SelectUnit(row - 1); break;
+    case TDBNavigator::nbNext: SelectUnit(row + 1); break;
+    case TDBNavigator::nbLast: SelectUnit(rows - 1); break;
+    case TDBNavigator::nbInsert: UnitRegisterNavigatorBtnInsert(); break;
+    case TDBNavigator::nbDelete: UnitRegisterNavigatorBtnDelete(); break;
+    case TDBNavigator::nbPost: UnitRegisterNavigatorBtnPost(); break;
+    default: break;
+    }
+    emit navigatorClicked();
+}

@@ -1,0 +1,255 @@
+// The engine: opening files, the Jet SQL it accepts, and the indexes its day ranges use.
+#include "dbfixture.h"
+#include "testhome.h"
+
+#include <QSqlQuery>
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+    static QString plan(DbEngine &e, const QString &sql, const QVariantList &params)
+    {
+        QSqlQuery q = e.Query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+        QStringList steps;
+        while (q.next())
+            steps << q.value(3).toString();
+        return steps.join(QLatin1String(" | "));
+    }
+
+private slots:
+    void translate_data()
+    {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("sqlite");
+        QTest::newRow("delete star") << "delete * from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)"
+                                     << "delete from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)";
+        QTest::newRow("DELETE  *  FROM") << "DELETE  *  FROM EventTable" << "delete from EventTable";
+        QTest::newRow("trailing semicolon") << "select * from EventTable ORDER BY DateTime;\r\n" << "select * from EventTable ORDER BY DateTime";
+        QTest::newRow("semicolon in a text stays") << "select ';' from x" << "select ';' from x";
+        QTest::newRow("day range, bound") << "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"
+                                          << "delete from EventTable where  (DateTime >= replace(?,'/','-') AND DateTime < (replace(?,'/','-') || '~'))";
+        QTest::newRow("day range, named, qualified")
+            << "WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') BETWEEN :from AND :to and  DownLoadReqTable.CraneID =  ?"
+            << "WHERE  (EventTable.DateTime >= replace(:from,'/','-') AND EventTable.DateTime < (replace(:to,'/','-') || '~')) and  DownLoadReqTable.CraneID =  ?";
+        QTest::newRow("day range, texts") << "where FORMAT(DateTime,'yyyy/MM/dd') BETWEEN '2016/03/01' AND '2016/03/01'"
+                                          << "where (DateTime >= replace('2016/03/01','/','-') AND DateTime < (replace('2016/03/01','/','-') || '~'))";
+        QTest::newRow("format alone") << "select FORMAT (DateTime , 'yyyy/MM/dd') from EventTable"
+                                      << "select replace(substr(DateTime,1,10),'-','/') from EventTable";
+        QTest::newRow("other SQL untouched") << "select * from EventTable where  DownLoad =  ? ORDER BY EventTable.DateTime"
+                                             << "select * from EventTable where  DownLoad =  ? ORDER BY EventTable.DateTime";
+    }
+    void translate()
+    {
+        QFETCH(QString, jet);
+        QFETCH(QString, sqlite);
+        QCOMPARE(DbEngine::TranslateSql(jet), sqlite);
+    }
+
+    // The day range is inclusive at both ends whatever the time of day, also through the
+    // report's nested joins.
+    void dayRanges()
+    {
+        DbFixture f;
+        f.dm.AddUnit(QStringLiteral("1234"), QStringLiteral("Crane"));
+        f.import(QStringLiteral("1234"), {QStringLiteral("2016-02-29 23:59:59.999"), QStringLiteral("2016-03-01 00:00:00.000"),
+                                          QStringLiteral("2016-03-01 23:59:59.999"), QStringLiteral("2016-03-02 00:00:00.000")});
+        DbEngine &e = f.dm.Engine();
+        const QVariantList day{QStringLiteral("2016/03/01"), QStringLiteral("2016/03/01")};
+        QCOMPARE(e.Scalar(QStringLiteral("select count(*) from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"), day).toInt(), 2);
+        QCOMPARE(e.Scalar(QStringLiteral("select count(*) from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"),
+                          {QStringLiteral("2016/03/02"), QStringLiteral("2016/03/01")}).toInt(), 0);
+        QCOMPARE(e.Scalar(QStringLiteral("select FORMAT (DateTime , 'yyyy/MM/dd') from EventTable order by DateTime desc")).toString(),
+                 QStringLiteral("2016/03/02"));
+
+        const QString allEquipment = QStringLiteral(
+            "SELECT EventTable.DownLoad, EventTable.DateTime, DownLoadReqTable.DownLoad, DownLoadReqTable.CraneID, EquipmentTable.Description "
+            "FROM EquipmentTable INNER JOIN (EventTable INNER JOIN DownloadReqTable ON EventTable.DownLoad = DownloadReqTable.DownLoad) "
+            "ON EquipmentTable.SerialNumber = DownloadReqTable.CraneID WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') BETWEEN ? AND ? "
+            "ORDER BY DownloadReqTable.CraneID, DownLoadReqTable.DownLoad, EquipmentTable.Description, EventTable.DateTime;");
+        QSqlQuery q = e.Query(allEquipment, day);
+        QStringList times;
+        while (q.next()) {
+            QCOMPARE(q.value(4).toString(), QStringLiteral("Crane"));
+            times << q.value(1).toString();
+        }
+        QCOMPARE(times, (QStringList{QStringLiteral("2016-03-01 00:00:00.000"), QStringLiteral("2016-03-01 23:59:59.999")}));
+    }
+
+    void indexesServeTheQueries_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("params");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("clearing day range") << "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?" << 2
+                                            << "EventTable_DateTime (DateTime>? AND DateTime<?)";
+        QTest::newRow("viewer: events of a download") << "select * from EventTable where  DownLoad =  ? ORDER BY EventTable.DateTime" << 1
+                                                      << "EventTable_DownLoad_DateTime (DownLoad=?)";
+        QTest::newRow("clearing: downloads without events")
+            << "delete * from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)" << 0
+            << "EventTable_DownLoad_DateTime FOR IN-OPERATOR";
+        QTest::newRow("unit lookup") << "SELECT * FROM EquipmentTable WHERE EquipmentTable.SerialNumber = ?" << 1
+                                     << "EquipmentTable_SerialNumber (SerialNumber=?)";
+        QTest::newRow("report of one unit")
+            << "SELECT EventTable.DateTime FROM DownLoadReqTable INNER JOIN EventTable ON DownLoadReqTable.DownLoad = EventTable.DownLoad "
+               "where  DownLoadReqTable.CraneID =  ? ORDER BY DownLoadReqTable.DownLoad, EventTable.DateTime"
+            << 1 << "DownloadReqTable_CraneID (CraneID=?)";
+    }
+    void indexesServeTheQueries()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, params);
+        QFETCH(QString, index);
+        DbFixture f;
+        QVariantList values;
+        for (int i = 0; i < params; ++i)
+            values << QStringLiteral("2016/03/01");
+        const QString p = plan(f.dm.Engine(), sql, values);
+        QVERIFY2(p.contains(index), qPrintable(p));
+        QVERIFY2(!p.contains(QLatin1String("SCAN EventTable ")) && !p.endsWith(QLatin1String("SCAN EventTable")), qPrintable(p));
+    }
+
+    void openErrors_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-" for no file at all, "/" for a folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray("-") << "does not exist";
+        QTest::newRow("folder") << QByteArray("/") << "is a folder";
+        QTest::newRow("empty") << QByteArray() << "is empty: it is not a database file of this program";
+        QTest::newRow("text") << QByteArray("Hello, this is text.\n") << "is not a database file of this program";
+        QTest::newRow("access") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24) << "Microsoft Access database";
+        QTest::newRow("access 2007") << QByteArray("\x00\x01\x00\x00Standard ACE DB\x00\x02\x00\x00\x00", 24) << "Microsoft Access database";
+        QTest::newRow("damaged") << QByteArray("SQLite format 3\0", 16) + QByteArray(2000, '\xA5') << "is not a database file of this program";
+    }
+    void openErrors()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.mdb"));
+        if (content == "/") {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.mdb")));
+        } else if (content != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        TdmDataBase dm;
+        try {
+            dm.OpenDBConnection(path);
+            QFAIL("opened");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        }
+        QVERIFY(!dm.Connected());
+        if (content == "-")
+            QVERIFY(!QFileInfo::exists(path)); // never created by opening
+    }
+
+    void connectionString()
+    {
+        const QString cs = TdmDataBase::ConnectionString(QStringLiteral("/data/x.mdb"));
+        QCOMPARE(cs, QStringLiteral(
+            "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;;Data Source=/data/x.mdb;Mode=Share Deny None;Extended Properties=\"\";"
+            "Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";Jet OLEDB:Database Password=\"\";Jet OLEDB:Engine Type=5;"
+            "Jet OLEDB:Database Locking Mode=1;Jet OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;"
+            "Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;Jet OLEDB:Encrypt Database=True;"
+            "Jet OLEDB:Don't Copy Locale on Compact=False;Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False"));
+        QCOMPARE(DbEngine::DataSourceOf(cs), QStringLiteral("/data/x.mdb"));
+    }
+
+    // Paths the settings can produce: a doubled separator, blanks and characters that mean
+    // something in a URL.
+    void awkwardPaths_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("doubled separator") << "sub/" << "JibTrcrDB.mdb";
+        QTest::newRow("blanks and signs") << "my data #1" << "a%20b?c=d&e.mdb";
+        QTest::newRow("non-ASCII") << "Daten Müller" << "Kräne.mdb";
+    }
+    void awkwardPaths()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        ScriptedPrompter prompts;
+        PrompterScope scope(&prompts);
+        Info().RegPath = tInfo::kKeyPath;
+        QTemporaryDir dir;
+        const QString base = dir.filePath(folder);
+        QVERIFY(QDir().mkpath(base));
+        CreateEmptyDatabase(QDir(base).filePath(name));
+        Info().SetVariable(ivDATABASEPATH, base);
+        Info().SetVariable(ivDATABASENAME, name);
+        const QString path = TdmDataBase::DatabaseFilePath();
+        if (folder.endsWith(QLatin1Char('/')))
+            QVERIFY2(path.contains(QLatin1String("//")), qPrintable(path));
+        TdmDataBase dm;
+        dm.DataModuleCreate();
+        QVERIFY(dm.Connected());
+        QVERIFY(prompts.shown.isEmpty());
+        dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1"));
+        dm.CloseDBConnection();
+        QCOMPARE(QDir(base).entryList(QDir::Files), QStringList{name}); // no stray files beside it
+    }
+
+    void sharedFileAndCleanClose()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        DbFixture f;
+        TdmDataBase second;
+        second.OpenDBConnection(f.file);
+        QVERIFY(f.dm.Engine().Database().connectionName() != second.Engine().Database().connectionName());
+        f.import(QStringLiteral("1"), {QStringLiteral("2016-03-01 10:00:00.000")});
+        QCOMPARE(second.EventCount(), 1);
+        {
+            QSqlQuery open = second.Engine().Query(QStringLiteral("select * from EventTable"));
+            QVERIFY(open.next());
+        }
+        second.OpenDBConnection(f.file); // reopening closes the old connection first
+        second.CloseDBConnection();
+        QVERIFY(!second.Connected());
+        QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
+    }
+
+    void transactions()
+    {
+        DbFixture f;
+        DbEngine &e = f.dm.Engine();
+        {
+            DbEngine::Transaction t(e);
+            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("gone")});
+        }
+        {
+            DbEngine::Transaction t(e);
+            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("kept")});
+            t.commit();
+        }
+        QCOMPARE(e.Scalar(QStringLiteral("select group_concat(SerialNumber) from EquipmentTable")).toString(), QStringLiteral("kept"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, e.Execute(QStringLiteral("select * from NoSuchTable")));
+        try {
+            e.Execute(QStringLiteral("insert into NoSuchTable values (1)"));
+        } catch (const EDatabaseError &err) {
+            QVERIFY2(err.message().contains(QLatin1String("no such table: NoSuchTable")), qPrintable(err.message()));
+        }
+    }
+
+    void catalogue()
+    {
+        DbFixture f;
+        DbEngine &e = f.dm.Engine();
+        // AUTOINCREMENT's own bookkeeping table is no user table.
+        QCOMPARE(e.TableNames(), (QStringList{kDownloadReqTable, kEquipmentTable, kEventTable}));
+        const QList<DbEngine::ColumnDef> cols = e.Columns(kEventTable);
+        QCOMPARE(cols.size(), 40);
+        QCOMPARE(cols[21].name, QStringLiteral("Tele1Length"));
+        QCOMPARE(cols[27].name, QStringLiteral("Tele1Perc"));
+        QCOMPARE(cols[2].type, QStringLiteral("VARCHAR(30)"));
+        QVERIFY(e.Columns(QStringLiteral("NoSuchTable")).isEmpty());
+        QVERIFY(e.Version().startsWith(QLatin1String("SQLite 3.")));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, CreateEmptyDatabase(f.file));
+    }
+};
+
+JT_TEST_MAIN(QCoreApplication, TestEngine)
+#include "tst_engine.moc"
