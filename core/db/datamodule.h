@@ -124,6 +124,7 @@ public:
         qint64 m_rows = 0;
         bool m_open = false;
         bool m_abandoned = false;
+        QByteArray m_text[3]; // UTF-8 of EventString, ProgName, WindUnits of the row being stored
     };
     std::unique_ptr<EventRowWriter> BeginEventRows();
 

@@ -5,6 +5,8 @@
 #include "app/errors.h"
 #include "db/schema.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginEventRows()
@@ -61,12 +63,19 @@ void TdmDataBase::EventRowWriter::abandon()
 
 namespace {
 
-inline void bindText(sqlite3_stmt *s, int i, const QString &v)
+// Text is bound as UTF-8, the file's own encoding, so the engine need not convert (and
+// allocate) for every row; buf is the parameter's own buffer and outlives the next step.
+inline void bindText(sqlite3_stmt *s, int i, const QString &v, QByteArray &buf)
 {
-    if (v.isNull())
+    if (v.isNull()) {
         sqlite3_bind_null(s, i);
-    else
-        sqlite3_bind_text16(s, i, v.utf16(), int(v.size() * 2), SQLITE_STATIC);
+        return;
+    }
+    if (buf.size() < v.size() * 3)
+        buf.resize(v.size() * 3);
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const char *end = utf8.appendToBuffer(buf.data(), v);
+    sqlite3_bind_text(s, i, buf.constData(), int(end - buf.constData()), SQLITE_STATIC);
 }
 
 template <typename T>
@@ -96,7 +105,7 @@ bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
     int i = 1;
     sqlite3_bind_int(s, i++, m_downLoad);
     bindOptInt(s, i++, r.LogEvent);
-    bindText(s, i++, r.EventString);
+    bindText(s, i++, r.EventString, m_text[0]);
     sqlite3_bind_int(s, i++, r.EventState ? 1 : 0);
     char when[23];
     if (r.DateTime.isValid()) {
@@ -106,7 +115,7 @@ bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
         sqlite3_bind_null(s, i++);
     }
     sqlite3_bind_int(s, i++, r.Program);
-    bindText(s, i++, r.ProgName);
+    bindText(s, i++, r.ProgName, m_text[1]);
     bindOptInt(s, i++, r.FlyFitted);
     sqlite3_bind_int(s, i++, r.Reeving);
     for (double v : {r.LiftedLoad, r.RatedCap, r.Radius, r.MainAngle, r.AuxAngle, r.TotalLength, r.JibLength})
@@ -120,7 +129,7 @@ bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
         sqlite3_bind_double(s, i++, v);
     for (const std::optional<qint16> &v : r.TelePerc)
         bindOptInt(s, i++, v);
-    bindText(s, i++, r.WindUnits);
+    bindText(s, i++, r.WindUnits, m_text[2]);
     sqlite3_bind_double(s, i++, r.WindLimit);
     sqlite3_bind_double(s, i++, r.WindSpeed);
     for (const std::optional<bool> &v : r.OutRigger)
