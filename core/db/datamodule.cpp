@@ -98,7 +98,14 @@ void TdmDataBase::DataModuleCreate()
         prompter().show(MsgKind::Error, QStringLiteral("Database Filename doesn't exist :- ") + path, mbOK, mbOK);
         return;
     }
-    OpenDBConnection(path);
+    try {
+        OpenDBConnection(path);
+    } catch (const EDatabaseError &e) {
+        // The central handler would only log this; the user needs the reason.
+        HandleApplicationException(e);
+        prompter().show(MsgKind::Error, e.message(), mbOK, mbOK);
+        return;
+    }
     // A table that is missing or incomplete is the start-up check's to repair; the failure
     // is logged and the other data sets still open.
     for (tDataSet ds : {dsCrnEvent, dsEquipment, dsDownLoad}) {

@@ -36,10 +36,12 @@ public:
 
     // Creation: opens the file the settings name and the three data sets. A missing file
     // shows "Database Filename doesn't exist :- <path>" (error box) and leaves the
-    // connection closed. Failures to open the connection propagate; a data set that
-    // cannot open is passed to the central error handler (the start-up check repairs it).
+    // connection closed; so does a file that cannot be opened (an error box with the
+    // reason, e.g. not a database of this program). A data set that cannot open is passed
+    // to the central error handler (the start-up check repairs missing tables).
     void DataModuleCreate();
-    // Closes the connection (and every data set) and opens the file at path.
+    // Closes the connection (and every data set) and opens the file at path. Raises
+    // EDatabaseError with the reason when the file cannot be opened; the module stays closed.
     void OpenDBConnection(const QString &path);
     void CloseDBConnection();
     bool Connected() const;

@@ -6,7 +6,7 @@
 #include <optional>
 
 struct CraneEventRow {
-    qint32 DownLoad = 0;
+    qint32 DownLoad = 0; // the data module's writer stores the newest download number instead
     std::optional<qint16> LogEvent;
     QString EventString; // null: left empty
     bool EventState = false;

@@ -157,6 +157,22 @@ private slots:
         QCOMPARE(prompts.shown[0].kind, MsgKind::Error);
         QVERIFY(!QFileInfo::exists(path));
 
+        // A file that is no database of this program: the reason, and no connection.
+        prompts.shown.clear();
+        QFile text(dir.filePath(QStringLiteral("notes.mdb")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("just some notes\n");
+        text.close();
+        Info().SetVariable(ivDATABASENAME, QStringLiteral("notes.mdb"));
+        TdmDataBase notes;
+        notes.DataModuleCreate();
+        QVERIFY(!notes.Connected());
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown[0].kind, MsgKind::Error);
+        QVERIFY2(prompts.shown[0].text.contains(QLatin1String("notes.mdb is not a database file of this program")),
+                 qPrintable(prompts.shown[0].text));
+        Info().SetVariable(ivDATABASENAME, QStringLiteral("JibTrcrDB.mdb"));
+
         // A file without EventTable still opens; the start-up check then makes the table.
         prompts.shown.clear();
         rawSql(path, proper(kDownloadReqTable) + proper(kEquipmentTable)
