@@ -13,17 +13,24 @@
 
 namespace {
 
-// Hands the parser's rows to the data module's writer for this file.
+// Hands the parser's rows to the data module's writer for this file. Asking the engine
+// whether it is connected costs more than storing a row, so the answer is kept and asked
+// again only where the shell may have run its event loop (the progress callback).
 class WriterSink : public EventRowSink {
 public:
-    WriterSink(TdmDataBase &db, TdmDataBase::EventRowWriter &writer) : m_db(db), m_writer(writer) {}
-    bool connected() const override { return m_db.Connected(); }
+    WriterSink(TdmDataBase &db, TdmDataBase::EventRowWriter &writer)
+        : m_db(db), m_writer(writer), m_connected(db.Connected())
+    {
+    }
+    bool connected() const override { return m_connected; }
+    void refresh() { m_connected = m_db.Connected(); }
     qint32 lastDownLoad() override { return m_writer.downLoad(); }
     void append(const CraneEventRow &row) override { m_writer.append(row); }
 
 private:
     TdmDataBase &m_db;
     TdmDataBase::EventRowWriter &m_writer;
+    bool m_connected;
 };
 
 QString quoted(const QString &path)
@@ -101,8 +108,15 @@ ImportFileResult TLogFileImporter::ReadLogFile(const QString &path, const Import
         result.loaded = true;
         std::unique_ptr<TdmDataBase::EventRowWriter> writer = module.BeginEventRows();
         WriterSink sink(module, *writer);
+        TLogFileParser::Progress progress;
+        if (callbacks.progress)
+            progress = [&](qsizetype done, qsizetype total, int rows) {
+                const bool goOn = callbacks.progress(done, total, rows);
+                sink.refresh();
+                return goOn;
+            };
         try {
-            result.clean = Parser.ReadLogData(Ms1, &sink, callbacks.progress);
+            result.clean = Parser.ReadLogData(Ms1, &sink, progress);
         } catch (...) {
             // Rows stored before the failure stay, as they do after Cancel.
             try {
