@@ -117,11 +117,14 @@ public:
     private:
         friend class TdmDataBase;
         explicit EventRowWriter(TdmDataBase *module);
+        void abandon(); // the connection is closing: drop the statement, write no more
         TdmDataBase *m_module;
         sqlite3_stmt *m_stmt = nullptr;
         qint32 m_downLoad = 0;
         qint64 m_rows = 0;
         bool m_open = false;
+        bool m_abandoned = false;
+        QByteArray m_text[3]; // UTF-8 of EventString, ProgName, WindUnits of the row being stored
     };
     std::unique_ptr<EventRowWriter> BeginEventRows();
 
@@ -180,6 +183,7 @@ private:
     bool m_eof = true;
     qint64 m_eventCount = -1; // -1: count on next use
     bool m_clearFailed = false;
+    EventRowWriter *m_activeWriter = nullptr;
 };
 
 // The one data module of the process (null until the shell makes it).

@@ -135,7 +135,9 @@ void CreateEmptyDatabase(const QString &path)
     if (rc != SQLITE_OK)
         fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 
-    QStringList statements{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("BEGIN")};
+    // The file keeps the ordinary journal until a program opens it for writing, so that a
+    // copy on read-only media still reads.
+    QStringList statements{QStringLiteral("BEGIN")};
     for (const QString &table : RequiredTables())
         statements << CreateTableSql(table) << CreateIndexSql(table);
     statements << QStringLiteral("COMMIT");

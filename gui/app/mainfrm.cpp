@@ -324,7 +324,7 @@ void TMainFrm::FormShow()
         m_dm->Last();
     DBGridDataSetRGClick();
     // 8.
-    LogFileControl->CreateNotifier();
+    LogFileControl->CreateNotifier(NotifierSources);
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)

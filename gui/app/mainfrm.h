@@ -71,6 +71,8 @@ public:
     // Working state other parts of the program use.
     // (USBAttached, USBDrv and the notifier are LogFileControl's.)
     QString AppPath;
+    // Which device sources the stick notifier listens to (tests listen to none).
+    int NotifierSources = 3;
     bool LogToDataBase = false;
     bool DeviceConnected = false;
     bool USBEnabled = false;

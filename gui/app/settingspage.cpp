@@ -264,7 +264,7 @@ void TSettingsPage::SaveBTNClick()
 
 bool TSettingsPage::BrowseBTNClick()
 {
-    const QString start = JoinPath(Info().Text(ivDATABASEPATH), Info().Text(ivDATABASENAME));
+    const QString start = QDir::cleanPath(JoinPath(Info().Text(ivDATABASEPATH), Info().Text(ivDATABASENAME)));
     const QString file = fileChooser().openFile(window(), QStringLiteral("Open Database"), start,
                                                 QStringLiteral("Microsoft Database (*.mdb);;All files (*)"));
     if (file.isEmpty())

@@ -16,7 +16,9 @@ inline void rawSql(const QString &file, const QString &sql)
     sqlite3 *db = nullptr;
     QVERIFY(sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK);
     char *err = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    // One transaction without waiting for the disk: a fixture needs no durability.
+    const QString all = QStringLiteral("PRAGMA synchronous=OFF; BEGIN; ") + sql + QStringLiteral("; COMMIT;");
+    const int rc = sqlite3_exec(db, all.toUtf8().constData(), nullptr, nullptr, &err);
     const QString why = err ? QString::fromUtf8(err) : QString();
     sqlite3_free(err);
     sqlite3_close(db);

@@ -167,6 +167,7 @@ private slots:
         QTest::newRow("doubled separator") << "sub/" << "JibTrcrDB.mdb";
         QTest::newRow("blanks and signs") << "my data #1" << "a%20b?c=d&e.mdb";
         QTest::newRow("non-ASCII") << "Daten Müller" << "Kräne.mdb";
+        QTest::newRow("semicolon") << "a;Mode=Read" << "x;y.mdb";
     }
     void awkwardPaths()
     {

@@ -126,6 +126,22 @@ private slots:
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
     }
 
+    void writerOutlivingItsConnection()
+    {
+        DbFixture f;
+        f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
+        auto w = f.dm.BeginEventRows();
+        QVERIFY(w->append(f.event(QStringLiteral("2016-03-12 10:00:00.000"))));
+        f.dm.OpenDBConnection(f.file); // e.g. another database loaded during an import
+        QVERIFY(!w->append(f.event(QStringLiteral("2016-03-12 10:00:01.000"))));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, w->commit());
+        w.reset();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+        // The reopened connection writes again.
+        f.import(QStringLiteral("5678"), {QStringLiteral("2016-03-12 11:00:00.000")});
+        QCOMPARE(f.dm.EventCount(), 1);
+    }
+
     void writerWithoutConnectionWritesNothing()
     {
         DbFixture f({}, false);

@@ -1,0 +1,64 @@
+// The event count and the deletion of old records.
+#include "db/datamodule.h"
+
+#include "app/errorlog.h"
+#include "app/errors.h"
+#include "app/prompter.h"
+
+qint64 TdmDataBase::EventCount()
+{
+    if (!Connected())
+        return 0;
+    if (m_eventCount < 0)
+        m_eventCount = m_engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong();
+    return m_eventCount;
+}
+
+int TdmDataBase::DeleteEventRecordRange(const QDate &from, const QDate &to)
+{
+    if (!from.isValid() || !to.isValid())
+        throw EConvertError(QStringLiteral("A date of the range to delete is not a valid date."));
+    const QString pattern = QStringLiteral("yyyy/MM/dd");
+    int count = 0;
+    try {
+        count = m_engine.Execute(QStringLiteral("delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"),
+                                 {from.toString(pattern), to.toString(pattern)});
+    } catch (const EDatabaseError &e) {
+        HandleApplicationException(e);
+        m_clearFailed = true;
+        prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Event Records!"), mbOK, mbOK);
+        return 0;
+    }
+    if (m_eventCount >= 0)
+        m_eventCount -= count;
+    prompter().show(MsgKind::Information, QString::number(count) + QStringLiteral(" Event Records Deleted!"), mbOK, mbOK);
+    return count;
+}
+
+int TdmDataBase::DeleteDownloadRecordRange()
+{
+    int count = 0;
+    try {
+        count = m_engine.Execute(QStringLiteral("delete * from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)"));
+    } catch (const EDatabaseError &e) {
+        HandleApplicationException(e);
+        m_clearFailed = true;
+        prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Download Records!"), mbOK, mbOK);
+        return 0;
+    }
+    prompter().show(MsgKind::Information, QString::number(count) + QStringLiteral(" Downloads Records Deleted!"), mbOK, mbOK);
+    return count;
+}
+
+bool TdmDataBase::DeleteRecordsRange(const QDate &from, const QDate &to)
+{
+    m_clearFailed = false;
+    if (DeleteEventRecordRange(from, to) == 0)
+        return !m_clearFailed;
+    DeleteDownloadRecordRange();
+    m_open[dsCrnEvent] = m_open[dsDownLoad] = false;
+    m_eventCount = -1;
+    ActivateDataSourceEventTable();
+    ActivateDataSourceDownLoadTable();
+    return !m_clearFailed;
+}

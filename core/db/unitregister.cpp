@@ -1,0 +1,130 @@
+// The unit register (EquipmentTable) and the unit lookup.
+#include "db/datamodule.h"
+
+#include "app/errors.h"
+#include "app/prompter.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+QString quotedName(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString equipmentSelect(const QStringList &extra)
+{
+    QString cols = QStringLiteral("rowid, SerialNumber, Description");
+    for (const QString &e : extra)
+        cols += QStringLiteral(", ") + quotedName(e);
+    return QStringLiteral("SELECT %1 FROM EquipmentTable").arg(cols);
+}
+} // namespace
+
+QList<TdmDataBase::EquipmentRow> TdmDataBase::EquipmentRows()
+{
+    QList<EquipmentRow> rows;
+    if (!Connected())
+        return rows;
+    if (!m_open[dsEquipment])
+        openDataSet(dsEquipment);
+    const QStringList &extra = m_addedFields[dsEquipment];
+    QSqlQuery q = m_engine.Query(equipmentSelect(extra) + QStringLiteral(" ORDER BY rowid"));
+    while (q.next()) {
+        EquipmentRow r{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), {}};
+        for (int i = 0; i < extra.size(); ++i)
+            r.Extra << q.value(3 + i);
+        rows << r;
+    }
+    return rows;
+}
+
+std::optional<TdmDataBase::EquipmentRow> TdmDataBase::FindUnit(const QString &serialNumber)
+{
+    if (!Connected())
+        return std::nullopt;
+    const QStringList &extra = m_addedFields[dsEquipment];
+    QSqlQuery q = m_engine.Query(equipmentSelect(extra) + QStringLiteral(" WHERE SerialNumber = ? ORDER BY rowid LIMIT 1"),
+                                 {serialNumber});
+    if (!q.next())
+        return std::nullopt;
+    EquipmentRow r{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), {}};
+    for (int i = 0; i < extra.size(); ++i)
+        r.Extra << q.value(3 + i);
+    return r;
+}
+
+void TdmDataBase::warnTooLong(const QString &what, int size)
+{
+    prompter().show(MsgKind::Warning, QStringLiteral("%1 is too long: at most %2 characters.").arg(what).arg(size), mbOK, mbOK);
+}
+
+bool TdmDataBase::AddUnit(const QString &serialNumber, const QString &description)
+{
+    if (!Connected())
+        throw EDatabaseError(QStringLiteral("Connection to DataBase Failed"));
+    if (!m_open[dsEquipment])
+        openDataSet(dsEquipment);
+    if (serialNumber.isEmpty()) {
+        prompter().show(MsgKind::Warning, QStringLiteral("Please enter a Unit Serial Number."), mbOK, mbOK);
+        return false;
+    }
+    if (serialNumber.size() > kSerialNumberSize) {
+        warnTooLong(QStringLiteral("Unit Serial Number"), kSerialNumberSize);
+        return false;
+    }
+    if (description.size() > kDescriptionSize) {
+        warnTooLong(QStringLiteral("Description"), kDescriptionSize);
+        return false;
+    }
+    if (FindUnit(serialNumber)) {
+        prompter().show(MsgKind::Warning, QStringLiteral("Duplicate Unit Serial Number"), mbOK, mbOK);
+        return false;
+    }
+    m_engine.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)"),
+                     {serialNumber, description.isNull() ? QVariant() : QVariant(description)});
+    emit equipmentChanged();
+    return true;
+}
+
+bool TdmDataBase::SetDescription(qint64 rowId, const QString &description)
+{
+    if (description.size() > kDescriptionSize) {
+        warnTooLong(QStringLiteral("Description"), kDescriptionSize);
+        return false;
+    }
+    const int n = m_engine.Execute(QStringLiteral("UPDATE EquipmentTable SET Description = ? WHERE rowid = ?"),
+                                   {description, rowId});
+    if (n > 0)
+        emit equipmentChanged();
+    return n > 0;
+}
+
+bool TdmDataBase::DeleteUnit(qint64 rowId)
+{
+    const int n = m_engine.Execute(QStringLiteral("DELETE FROM EquipmentTable WHERE rowid = ?"), {rowId});
+    if (n > 0)
+        emit equipmentChanged();
+    return n > 0;
+}
+
+int TdmDataBase::RemoveUnit(const QString &serialNumber)
+{
+    const int n = m_engine.Execute(QStringLiteral("DELETE FROM EquipmentTable WHERE SerialNumber = ?"), {serialNumber});
+    if (n > 0)
+        emit equipmentChanged();
+    return n;
+}
+
+QString TdmDataBase::DownloadPlantIDQuery(const QString &craneId)
+{
+    if (!Connected())
+        return {};
+    QSqlQuery q = m_engine.Query(QStringLiteral("SELECT * FROM EquipmentTable WHERE EquipmentTable.SerialNumber = ?"), {craneId});
+    if (!q.next())
+        return {};
+    return q.value(q.record().indexOf(QStringLiteral("Description"))).toString();
+}

@@ -1,0 +1,422 @@
+// The main window: what the creation and first showing leave on screen, the Settings page
+// with its lock, passwords and database file dialog, the import option boxes, and "Clear Old
+// Records" with the counter after it.
+#include "app/clock.h"
+#include "app/databasesearch.h"
+#include "app/dataloggergroup.h"
+#include "app/shutdownnotice.h"
+#include "app/errorlog.h"
+#include "app/settingspage.h"
+#include "app/version.h"
+#include "logfile/logfilegroup.h"
+#include "views/dbviewerpage.h"
+#include "views/programfixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+qint64 sqlCount(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
+    qint64 n = -1;
+    if (s && sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+// The settings file, with every value name written kept in order.
+class RecordingRegistry : public FileRegistry {
+public:
+    QStringList written;
+    void setValue(const QString &name, const RegValue &value) override
+    {
+        written << name;
+        FileRegistry::setValue(name, value);
+    }
+};
+
+void openSettings(TMainFrm *w)
+{
+    w->SettingsOptions1->trigger();
+    QCOMPARE(w->PageCtrl->currentIndex(), int(TMainFrm::pgSettings));
+}
+
+void login(TMainFrm *w, const QString &password = QStringLiteral("bravo7"))
+{
+    w->SettingsSHT->PasswordEDT->setText(password);
+    QVERIFY(w->SettingsSHT->LoginBTN->isEnabled());
+    w->SettingsSHT->LoginBTN->click();
+    QVERIFY(TSettingsPage::LockOpen());
+}
+
+} // namespace
+
+class TestMainFrm : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { setClockForTesting(nullptr); }
+
+    void creationAndFirstShowing()
+    {
+        ProgramFixture f;
+        DemoDatabaseSize demo;
+        demo.downloads = 5;
+        demo.eventsPerDownload = 30;
+        const QString file = f.makeStoredDatabase(&demo);
+        setClockForTesting([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 15, 0)); });
+        TMainFrm *w = f.start();
+
+        QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join(QLatin1Char('|'))));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Jib Data Tracer (USB Stick)"));
+        QCOMPARE(w->PageCtrl->currentIndex(), int(TMainFrm::pgDatabaseViewer));
+        QVERIFY(w->tabVisible(TMainFrm::pgDatabaseViewer));
+        QVERIFY(w->tabVisible(TMainFrm::pgUnitRegister));
+        QVERIFY(!w->tabVisible(TMainFrm::pgSettings));
+        QVERIFY(!w->tabVisible(TMainFrm::pgDebug));
+        QVERIFY(!w->tabVisible(TMainFrm::pgLogFileList)); // no stick
+        QVERIFY(w->DataLoggerGRP->isVisible());
+        QVERIFY(!w->LogFileGRP->isVisible());
+        QVERIFY(w->LogFileGRP->SuppressWarningsCB->isHidden());
+        QVERIFY(!w->ClearDisplayUnit->isVisible() && !w->ClearDisplayUnit->isEnabled());
+        QVERIFY(!w->ShowDatabaseVersion1->isVisible());
+        QVERIFY(w->ClearOldRecords->isVisible() && w->LoadDatabaseFile1->isVisible());
+        QVERIFY(w->BottomPNL->isHidden());
+        QVERIFY(w->DataLoggerGRP->DownloadBtn->isHidden() && w->DataLoggerGRP->ConnectBtn->isHidden());
+        QVERIFY(w->DataLoggerGRP->PrintBtn->isVisible());
+        QCOMPARE(w->statusPanelText(2), QStringLiteral("V") + QStringLiteral(JT_FILE_VERSION));
+        QCOMPARE(w->statusPanelText(4), QStringLiteral("Ver: ") + QStringLiteral(JT_VERSION_COMMENTS));
+        QCOMPARE(w->LogoTitleLBL->text(), QStringLiteral("Jib Tracer (USB)"));
+        QVERIFY(!TSettingsPage::LockOpen());
+        QVERIFY(QFileInfo(f.dataFolder() + QStringLiteral("__backup")).isDir());
+        QCOMPARE(Info().Text(ivLASTVERSIONCHECK), VersionCheckText(currentDateTime()));
+
+        // The newest download is current; the counter shows every event.
+        QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QString::number(sqlCount(file, QStringLiteral("select count(*) from EventTable"))));
+        QCOMPARE(f.dm()->CurrentDownload(), 4);
+        QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), 5);
+        // Download 5 comes from serial number index 4 of 5: the unregistered one.
+        QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
+
+        // A second showing does not run the first-showing steps again.
+        w->hide();
+        f.prompts.shown.clear();
+        w->show();
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
+
+    void closingShowsTheNotice()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        w->slErrorNames << QStringLiteral("x");
+        QVERIFY(w->close());
+        QVERIFY(w->slErrorNames.isEmpty());
+        QVERIFY(!f.program->ShutdownNotice()->isVisible());
+    }
+
+    void loginEnabledOnlyForAKnownPassword_data()
+    {
+        QTest::addColumn<QString>("storedSupervisor"); // empty: the default one
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("master") << QString() << "bravo7" << true;
+        QTest::newRow("master in other case") << QString() << "BRAVO7" << false;
+        QTest::newRow("master, one letter off case") << QString() << "Bravo7" << false;
+        QTest::newRow("default supervisor") << QString() << "kovel" << true;
+        QTest::newRow("supervisor with a blank") << QString() << "kovel " << false;
+        QTest::newRow("nothing typed") << QString() << "" << false;
+        QTest::newRow("changed supervisor: old one refused") << "crane1" << "kovel" << false;
+        QTest::newRow("changed supervisor: new one") << "crane1" << "crane1" << true;
+        QTest::newRow("changed supervisor: master still opens") << "crane1" << "bravo7" << true;
+    }
+    void loginEnabledOnlyForAKnownPassword()
+    {
+        QFETCH(QString, storedSupervisor);
+        QFETCH(QString, typed);
+        QFETCH(bool, enabled);
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        if (!storedSupervisor.isEmpty())
+            Info().SetVariable(ivSUPERVISORPASSWORD, storedSupervisor);
+        TMainFrm *w = f.start();
+        openSettings(w);
+        QVERIFY(!w->SettingsSHT->LoginBTN->isEnabled());
+        w->SettingsSHT->PasswordEDT->setText(typed);
+        QCOMPARE(w->SettingsSHT->LoginBTN->isEnabled(), enabled);
+        QVERIFY(!TSettingsPage::LockOpen());
+    }
+
+    void lockOpensOnLoginAndClosesOnlyForTheDebugPage()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        TSettingsPage *s = w->SettingsSHT;
+        openSettings(w);
+        for (QWidget *c : {static_cast<QWidget *>(s->SettingsGrid), static_cast<QWidget *>(s->SaveBTN),
+                           static_cast<QWidget *>(s->ReloadBTN), static_cast<QWidget *>(s->BrowseBTN)})
+            QVERIFY(!c->isEnabled());
+        login(w);
+        QCOMPARE(s->PasswordEDT->text(), QString());
+        QVERIFY(s->SettingsGrid->isEnabled() && s->SaveBTN->isEnabled() && s->BrowseBTN->isEnabled());
+
+        // Leaving for the viewer and coming back keeps it open; the box is cleared again.
+        s->PasswordEDT->setText(QStringLiteral("typed"));
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgSettings);
+        QVERIFY(TSettingsPage::LockOpen());
+        QCOMPARE(s->PasswordEDT->text(), QString());
+        QVERIFY(s->SaveBTN->isEnabled());
+
+        // The debug page closes it, but only with a password typed.
+        w->PageCtrl->setTabVisible(TMainFrm::pgDebug, true);
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDebug);
+        QVERIFY(TSettingsPage::LockOpen());
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgSettings);
+        s->PasswordEDT->setText(QStringLiteral("x"));
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDebug);
+        QVERIFY(!TSettingsPage::LockOpen());
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgSettings);
+        QVERIFY(!s->SaveBTN->isEnabled());
+    }
+
+    void passwordIsNeverShownAndOnlyAChangeIsSaved()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        TSettingsPage *s = w->SettingsSHT;
+        const int row = ivSUPERVISORPASSWORD + 1;
+        openSettings(w);
+        QCOMPARE(s->cellText(row), QStringLiteral("******"));
+        QVERIFY(!s->cellEditable(row));
+        login(w, QStringLiteral("kovel"));
+        QCOMPARE(s->cellText(row), QStringLiteral("******"));
+
+        // "&Save" without a new password leaves the stored one exactly as it was.
+        const QString storedBefore = Info().Text(ivSUPERVISORPASSWORD);
+        s->SaveBTN->click();
+        QCOMPARE(Info().Text(ivSUPERVISORPASSWORD), storedBefore);
+        QVERIFY(Info().VerifySupervisorPassword(QStringLiteral("kovel")));
+
+        // Mismatched or empty entries are refused with a message.
+        QVERIFY(!s->SetNewPassword(QStringLiteral("hoist9"), QStringLiteral("hoist8")));
+        QVERIFY(!s->SetNewPassword(QString(), QString()));
+        QCOMPARE(f.prompts.texts(), (QStringList{QStringLiteral("The two passwords differ."),
+                                                 QStringLiteral("The password cannot be empty.")}));
+        QVERIFY(s->SetNewPassword(QStringLiteral("hoist9"), QStringLiteral("hoist9")));
+        QVERIFY(Info().VerifySupervisorPassword(QStringLiteral("kovel"))); // not before "&Save"
+        s->SaveBTN->click();
+        QVERIFY(Info().VerifySupervisorPassword(QStringLiteral("hoist9")));
+        QVERIFY(!Info().VerifySupervisorPassword(QStringLiteral("kovel")));
+        QCOMPARE(s->cellText(row), QStringLiteral("******"));
+        QFile settings(f.home.configFile());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains("hoist9"));
+    }
+
+    void saveWritesRowsInOrderUntilABadValue()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        TSettingsPage *s = w->SettingsSHT;
+        openSettings(w);
+        login(w);
+        QVERIFY(s->cellEditable(ivLASTVERSIONCHECK + 1));
+        QVERIFY(s->cellEditable(ivLOGFILE + 1));
+        QVERIFY(!s->cellEditable(ivDATABASEPATH + 1));
+        s->setCellText(ivLASTVERSIONCHECK + 1, QStringLiteral("01/12/2026 08:00:00"));
+        s->setCellText(ivLOGFILE + 1, QStringLiteral("True"));
+        s->setCellText(ivSUPPRESSWARNINGS + 1, QStringLiteral("maybe"));
+        s->setCellText(ivDELETEONREADLOGFILE + 1, QStringLiteral("True"));
+        s->SaveBTN->click(); // the error goes to the central handler, not out of the click
+
+        QCOMPARE(Info().Text(ivLASTVERSIONCHECK), QStringLiteral("01/12/2026 08:00:00"));
+        QVERIFY(Info().IsOn(ivLOGFILE));
+        QVERIFY(!Info().IsOn(ivSUPPRESSWARNINGS));
+        QVERIFY(!Info().IsOn(ivDELETEONREADLOGFILE)); // after the bad row: not written
+        QFile log(ErrorLogFile());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Error Class: EConvertError"));
+    }
+
+    void loadDatabaseFile_data()
+    {
+        QTest::addColumn<QString>("choice"); // cancel, other, garbage
+        QTest::newRow("cancel changes nothing") << "cancel";
+        QTest::newRow("another database is stored and opened") << "other";
+        QTest::newRow("a file that is no database is refused") << "garbage";
+    }
+    void loadDatabaseFile()
+    {
+        QFETCH(QString, choice);
+        ProgramFixture f;
+        const QString first = f.makeStoredDatabase();
+        const QString otherFolder = f.home.path() + QStringLiteral("/elsewhere");
+        DemoDatabaseSize demo;
+        demo.downloads = 3;
+        demo.eventsPerDownload = 7;
+        const QString other = MakeDatabase(otherFolder, &demo, QStringLiteral("Fleet2026.mdb"));
+        const QString garbage = otherFolder + QStringLiteral("/notes.mdb");
+        {
+            QFile g(garbage);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write("these are not the tables you are looking for");
+        }
+        TMainFrm *w = f.start();
+        if (choice == QLatin1String("other"))
+            f.chooser.answers = {other};
+        else if (choice == QLatin1String("garbage"))
+            f.chooser.answers = {garbage};
+        w->LoadDatabaseFile1->trigger();
+
+        QCOMPARE(f.chooser.startFiles, QStringList{first});
+        QVERIFY(f.chooser.lastFilters.contains(QStringLiteral("(*.mdb)")));
+        QVERIFY(f.chooser.lastFilters.contains(QStringLiteral("(*)")));
+        if (choice == QLatin1String("other")) {
+            QCOMPARE(Info().Text(ivDATABASEPATH), otherFolder + QLatin1Char('/'));
+            QCOMPARE(Info().Text(ivDATABASENAME), QStringLiteral("Fleet2026.mdb"));
+            QCOMPARE(f.dm()->Engine().FilePath(), other);
+            QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QStringLiteral("21"));
+            QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), 3);
+            QCOMPARE(w->SettingsSHT->cellText(ivDATABASENAME + 1), QStringLiteral("Fleet2026.mdb"));
+        } else {
+            QCOMPARE(Info().Text(ivDATABASEPATH), f.dataFolder());
+            QCOMPARE(Info().Text(ivDATABASENAME), QStringLiteral("JibTrcrDB.mdb"));
+        }
+        if (choice == QLatin1String("garbage")) {
+            QCOMPARE(f.prompts.shown.size(), 1);
+            QCOMPARE(f.prompts.shown[0].kind, MsgKind::Error);
+        } else {
+            QVERIFY(f.prompts.shown.isEmpty());
+        }
+    }
+
+    void importOptionBoxes_data()
+    {
+        QTest::addColumn<bool>("deleteBefore");
+        QTest::addColumn<bool>("backupBefore");
+        QTest::addColumn<QString>("box"); // delete, backup, suppress
+        QTest::addColumn<bool>("state");
+        QTest::addColumn<bool>("deleteAfter");
+        QTest::addColumn<bool>("backupAfter");
+        QTest::addColumn<QStringList>("lastWrites");
+        const QString del = QStringLiteral("Delete On Read"), bak = QStringLiteral("Backup On Read");
+        QTest::newRow("delete on unticks backup") << false << true << "delete" << true << true << false << QStringList{del, bak};
+        QTest::newRow("backup on unticks delete") << true << false << "backup" << true << false << true << QStringList{del, bak};
+        QTest::newRow("backup off leaves both off") << false << true << "backup" << false << false << false << QStringList{del, bak};
+        QTest::newRow("delete off with backup off") << true << false << "delete" << false << false << false << QStringList{del, bak};
+        QTest::newRow("suppress warnings on") << false << true << "suppress" << true << false << true << QStringList{"Suppress Warnings"};
+        QTest::newRow("same state writes nothing") << false << true << "backup" << true << false << true << QStringList{};
+    }
+    void importOptionBoxes()
+    {
+        QFETCH(bool, deleteBefore);
+        QFETCH(bool, backupBefore);
+        QFETCH(QString, box);
+        QFETCH(bool, state);
+        QFETCH(bool, deleteAfter);
+        QFETCH(bool, backupAfter);
+        QFETCH(QStringList, lastWrites);
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        auto recording = std::make_unique<RecordingRegistry>();
+        RecordingRegistry *reg = recording.get();
+        setInfoForTesting(std::make_unique<tInfo>(std::move(recording)));
+        Info().RegPath = tInfo::kKeyPath;
+        TMainFrm *w = f.start();
+        TLogFileGroup *g = w->LogFileGRP;
+        {
+            const QSignalBlocker b1(g->DeleteOnReadCB), b2(g->BackupOnReadCB);
+            g->DeleteOnReadCB->setChecked(deleteBefore);
+            g->BackupOnReadCB->setChecked(backupBefore);
+        }
+        Info().SetVariable(ivSUPPRESSWARNINGS, false);
+        Info().SetVariable(ivDELETEONREADLOGFILE, deleteBefore);
+        Info().SetVariable(ivBACKUPONREADLOGFILE, backupBefore);
+        for (int v = 0; v < kInfoVariableCount; ++v)
+            Info().Text(tINFOVARIABLE(v)); // first reads store defaults: not what is measured
+        reg->written.clear();
+        QCheckBox *target = box == QLatin1String("delete") ? g->DeleteOnReadCB
+                          : box == QLatin1String("backup") ? g->BackupOnReadCB : g->SuppressWarningsCB;
+        target->setChecked(state);
+
+        QCOMPARE(g->DeleteOnReadCB->isChecked(), deleteAfter);
+        QCOMPARE(g->BackupOnReadCB->isChecked(), backupAfter);
+        QCOMPARE(Info().IsOn(ivDELETEONREADLOGFILE), deleteAfter);
+        QCOMPARE(Info().IsOn(ivBACKUPONREADLOGFILE), backupAfter);
+        QCOMPARE(Info().IsOn(ivSUPPRESSWARNINGS), box == QLatin1String("suppress") && state);
+        QCOMPARE(reg->written.mid(qMax(0, int(reg->written.size()) - int(lastWrites.size()))), lastWrites);
+        if (lastWrites.isEmpty())
+            QVERIFY(reg->written.isEmpty());
+    }
+
+    void clearOldRecordsAndTheCounter_data()
+    {
+        QTest::addColumn<int>("fromOffset"); // days from "today"
+        QTest::addColumn<int>("toOffset");
+        QTest::newRow("today only") << 0 << 0;
+        QTest::newRow("a week") << -1 << 5;
+        QTest::newRow("a day without events") << 30 << 30;
+        QTest::newRow("from after to") << 3 << 0;
+    }
+    void clearOldRecordsAndTheCounter()
+    {
+        QFETCH(int, fromOffset);
+        QFETCH(int, toOffset);
+        ProgramFixture f;
+        DemoDatabaseSize demo;
+        demo.downloads = 8;
+        demo.eventsPerDownload = 25;
+        const QDate today(2026, 11, 3);
+        const QString file = f.makeStoredDatabase(&demo);
+        setClockForTesting([today] { return QDateTime(today, QTime(16, 45)); });
+        TMainFrm *w = f.start();
+
+        const QDate from = today.addDays(fromOffset), to = today.addDays(toOffset);
+        const QString inRange = QStringLiteral("substr(DateTime,1,10) between '%1' and '%2'")
+                                    .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+        const qint64 events = sqlCount(file, QStringLiteral("select count(*) from EventTable where ") + inRange);
+        const qint64 downloads = sqlCount(file, QStringLiteral("select count(*) from DownloadReqTable d where not exists "
+                                                               "(select 1 from EventTable e where e.DownLoad = d.DownLoad and not (")
+                                                    + inRange + QStringLiteral("))"));
+        const qint64 total = sqlCount(file, QStringLiteral("select count(*) from EventTable"));
+        QVERIFY(fromOffset != 0 || events > 0); // the fixture has events today
+
+        f.clearDlg.whileOpen = [&](ScriptedClearRecrds &d) {
+            d.FromDatePicker->setDate(from);
+            d.ToDatePicker->setDate(to);
+            d.DeleteBTN->click();
+        };
+        w->ClearOldRecords->trigger();
+
+        QCOMPARE(f.clearDlg.shown, 1);
+        QCOMPARE(f.clearDlg.fromWhenShown, today);
+        QCOMPARE(f.clearDlg.toWhenShown, today);
+        QStringList expected{QString::number(events) + QStringLiteral(" Event Records Deleted!")};
+        if (events > 0)
+            expected << QString::number(downloads) + QStringLiteral(" Downloads Records Deleted!");
+        QCOMPARE(f.prompts.texts(), expected);
+        QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QString::number(total - events));
+        QCOMPARE(sqlCount(file, QStringLiteral("select count(*) from EventTable")), total - events);
+        QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), demo.downloads - (events > 0 ? downloads : 0));
+    }
+};
+
+JT_TEST_MAIN(QApplication, TestMainFrm)
+#include "tst_mainfrm.moc"
