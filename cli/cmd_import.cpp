@@ -1,12 +1,8 @@
 // jibtracer-cli import: the log-file import of the desktop program, for files named on the
 // command line, with the same settings (backup, delete, suppress warnings) and folders.
-#include "cli/cli.h"
+#include "cli/dbcli.h"
 
-#include "app/errors.h"
-#include "db/datamodule.h"
 #include "logfile/importer.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -14,20 +10,12 @@ int run(const CliArgs &a)
 {
     if (a.positional.isEmpty())
         throw CliUsageError{QStringLiteral("Name at least one log file.")};
+    const std::unique_ptr<TdmDataBase> module = openCliDatabase(a);
+    struct Release {
+        ~Release() { setDmDataBase(nullptr); }
+    } release;
 
-    const QString dbPath = a.has(QStringLiteral("--db")) ? a.value(QStringLiteral("--db")) : TdmDataBase::DatabaseFilePath();
-    if (!QFileInfo(dbPath).isFile()) {
-        cliErr(QStringLiteral("Database file \"%1\" does not exist.").arg(dbPath));
-        return kExitFailed;
-    }
-    TdmDataBase module;
-    module.OpenDBConnection(dbPath);
-    setDmDataBase(&module);
-    struct Reset {
-        ~Reset() { setDmDataBase(nullptr); }
-    } reset;
-
-    TLogFileImporter importer(&module);
+    TLogFileImporter importer(module.get());
     bool allOk = true;
     for (const ImportFileResult &r : importer.ReadLogFiles(a.positional))
         allOk = allOk && r.ok();
@@ -39,10 +27,7 @@ int run(const CliArgs &a)
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("import"),
     QStringLiteral("import [--db FILE] [--yes] FILE..."),
-    QStringLiteral("Reads log files into the database in the given order, then backs them up or deletes them as the settings say."),
-    {
-        {QStringLiteral("--db"), QStringLiteral("FILE"), QStringLiteral("database file (default: the settings' database)")},
-        {QStringLiteral("--yes"), {}, QStringLiteral("answer questions with OK or Yes")},
-    },
+    QStringLiteral("Reads log files into the database in the given order, then backs up or deletes each clean one as the settings say."),
+    {kDbOption, {QStringLiteral("--yes"), {}, QStringLiteral("answer questions with OK or Yes")}},
     run,
 });

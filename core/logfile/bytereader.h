@@ -3,10 +3,26 @@
 // are there, so a short or damaged file is an outcome the caller sees, never a read past
 // the end.
 #include <QByteArrayView>
-#include <QtEndian>
 #include <cstring>
 #include <optional>
 #include <type_traits>
+
+// Little-endian numbers as byte arrays: alignment 1, so a layout of them can describe
+// packed data at any offset and reads the same on any host.
+template <typename T>
+struct LittleEndian {
+    quint8 b[sizeof(T)];
+    operator T() const
+    {
+        std::make_unsigned_t<T> v = 0;
+        for (size_t i = sizeof(T); i-- > 0;)
+            v = std::make_unsigned_t<T>((v << 8) | b[i]);
+        return T(v);
+    }
+};
+using LeInt16 = LittleEndian<qint16>;
+using LeUInt16 = LittleEndian<quint16>;
+using LeUInt32 = LittleEndian<quint32>;
 
 class ByteReader {
 public:
@@ -19,8 +35,8 @@ public:
     bool atEnd() const { return m_pos >= m_data.size(); }
     bool has(qsizetype count) const { return m_pos >= 0 && count >= 0 && count <= m_data.size() - m_pos; }
 
-    // Copies sizeof(T) bytes into a trivially copyable layout (use the little-endian types of
-    // <QtEndian> for its numbers) and moves on; false, and no move, when they are not there.
+    // Copies sizeof(T) bytes into a trivially copyable layout (its numbers in the
+    // little-endian types above) and moves on; false, and no move, when they are not there.
     template <typename T>
     bool read(T &out)
     {
@@ -44,7 +60,7 @@ public:
     // A little-endian 16-bit word at the position, consumed.
     std::optional<quint16> readWord()
     {
-        quint16_le w;
+        LeUInt16 w;
         if (!read(w))
             return std::nullopt;
         return quint16(w);
