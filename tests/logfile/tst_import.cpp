@@ -103,6 +103,7 @@ private slots:
     void cancelKeepsStoredRows();
     void progressAndStop();
     void databaseNotConnected();
+    void databaseClosedDuringImport();
     void cli_data();
     void cli();
 };
@@ -330,6 +331,25 @@ void TestImport::databaseNotConnected()
     const QString expected = QStringLiteral("Could not store the events of log file \"") + path
                              + QStringLiteral("\": Connection to DataBase Failed");
     QCOMPARE(f.prompts.texts(), (QStringList{expected, expected}));
+}
+
+void TestImport::databaseClosedDuringImport()
+{
+    // The shell runs its event loop in the progress report; should the database be closed
+    // there, the file stops at once instead of warning for every record left.
+    ImportFixture f;
+    const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), cleanFile(3 * TLogFileParser::kProgressStep));
+    ImportCallbacks cb;
+    cb.progress = [&](qsizetype, qsizetype, int) {
+        f.dm.CloseDBConnection();
+        return true;
+    };
+    TLogFileImporter importer(&f.dm);
+    const ImportFileResult r = importer.ReadLogFile(path, cb);
+    QVERIFY(!r.ok() && !r.clean);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(f.prompts.texts().size(), 1);
+    QVERIFY(f.prompts.texts()[0].startsWith(QStringLiteral("Could not store the events of log file")));
 }
 
 void TestImport::cli_data()
