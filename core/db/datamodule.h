@@ -124,7 +124,16 @@ public:
         qint64 m_rows = 0;
         bool m_open = false;
         bool m_abandoned = false;
-        QByteArray m_text[3]; // UTF-8 of EventString, ProgName, WindUnits of the row being stored
+
+    public:
+        struct TextCache {
+            QString text;
+            QByteArray utf8;
+            int length = 0;
+        };
+
+    private:
+        TextCache m_text[3]; // EventString, ProgName, WindUnits
     };
     std::unique_ptr<EventRowWriter> BeginEventRows();
 

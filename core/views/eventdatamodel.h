@@ -36,6 +36,8 @@ public:
     // The stored value of a cell (for tests and copies); reads its page when needed.
     QVariant rawValue(int row, int column) const;
     int cachedPageCount() const { return m_cache.count(); }
+    // How many pages stay in memory (at least one).
+    void setCacheLimit(int pages) { m_cache.setMaxCost(qMax(1, pages)); }
 
 private:
     struct Key {

@@ -36,6 +36,7 @@ TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
     EventDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     EventDBGrid->verticalHeader()->setDefaultSectionSize(EventDBGrid->fontMetrics().height() + 6);
     EventDBGrid->verticalHeader()->hide();
+    EventDBGrid->horizontalHeader()->setMinimumSectionSize(16); // room for the 20-pixel marker column
     EventDBGrid->setWordWrap(false);
     EventDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     LoadFilefromDirectory1 = new QAction(QStringLiteral("Load File from Directory"), this);
@@ -141,8 +142,10 @@ void TDatabaseViewerPage::bindGrid()
             EventDBGrid->setModel(m_sorted);
             // The given widths, unless a heading needs more in the desktop's font.
             for (int i = 0; i < DownloadsModel::colCount; ++i)
-                EventDBGrid->setColumnWidth(i, qMax(DownloadsModel::columnWidth(i),
-                                                    EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
+                EventDBGrid->setColumnWidth(i, i == DownloadsModel::colMarker
+                                                   ? DownloadsModel::columnWidth(i)
+                                                   : qMax(DownloadsModel::columnWidth(i),
+                                                          EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
             EventDBGrid->horizontalHeader()->setStretchLastSection(false);
             EventDBGrid->setSortingEnabled(true);
             EventDBGrid->sortByColumn(-1, Qt::AscendingOrder); // stored order until a header is clicked

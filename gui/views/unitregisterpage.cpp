@@ -21,6 +21,7 @@ TUnitRegisterPage::TUnitRegisterPage(QWidget *parent) : QWidget(parent)
     UnitRegisterGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     UnitRegisterGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     UnitRegisterGrid->verticalHeader()->hide();
+    UnitRegisterGrid->horizontalHeader()->setMinimumSectionSize(16); // room for the 20-pixel marker column
     UnitRegisterGrid->verticalHeader()->setDefaultSectionSize(UnitRegisterGrid->fontMetrics().height() + 6);
     UnitRegisterGrid->setWordWrap(false);
 

@@ -1,0 +1,179 @@
+// The database viewer: row clicks, the navigator, sorting, the unit description and the
+// Event Data view of the current download.
+#include "app/dataloggergroup.h"
+#include "views/dbviewerpage.h"
+#include "views/downloadsmodel.h"
+#include "views/eventdatamodel.h"
+#include "views/eventformat.h"
+#include "views/programfixture.h"
+
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const char *const kDescriptions[] = {"Liebherr-style tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
+                                     "Crawler crane, quay 4", "Truck-mounted crane 35 t"};
+
+// Demo: 7 downloads over 5 serial numbers, the 5th not registered; 4 units registered.
+DemoDatabaseSize demoSize()
+{
+    DemoDatabaseSize d;
+    d.downloads = 7;
+    d.eventsPerDownload = 12;
+    d.units = 4;
+    return d;
+}
+
+QString descriptionOfDownload(int index)
+{
+    const int serial = index % 5;
+    return serial < 4 ? QString::fromLatin1(kDescriptions[serial]) : QString();
+}
+
+void clickRow(QTableView *grid, int row)
+{
+    const QRect r = grid->visualRect(grid->model()->index(row, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+} // namespace
+
+class TestDbViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void rowClickSelectsTheDownloadOnlyInDownLoadsView()
+    {
+        ProgramFixture f;
+        const DemoDatabaseSize demo = demoSize();
+        f.makeStoredDatabase(&demo);
+        TMainFrm *w = f.start();
+        QTableView *grid = w->DatabaseViewerSHT->EventDBGrid;
+        QCOMPARE(f.dm()->CurrentDownload(), 6);
+        QCOMPARE(w->DataLoggerGRP->unitDescription(), descriptionOfDownload(6));
+
+        clickRow(grid, 2); // a real click on the third row
+        QCOMPARE(f.dm()->CurrentDownload(), 2);
+        QCOMPARE(w->DataLoggerGRP->unitDescription(), descriptionOfDownload(2));
+        clickRow(grid, 4); // the unregistered unit
+        QCOMPARE(f.dm()->CurrentDownload(), 4);
+        QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
+
+        // Sorted by plant ID, descending: the first row shown is the highest serial number.
+        grid->sortByColumn(DownloadsModel::colPlantID, Qt::DescendingOrder);
+        w->DatabaseViewerSHT->EventDBGridClickCell(0, DownloadsModel::colPlantID);
+        QCOMPARE(f.dm()->CurrentDownloadRow()->CraneID, DemoSerialNumber(4));
+
+        // With "Event Data" chosen a click moves nothing.
+        grid->sortByColumn(-1, Qt::AscendingOrder);
+        w->DataLoggerGRP->EventDataRB->click();
+        const int before = f.dm()->CurrentDownload();
+        clickRow(grid, 1);
+        QCOMPARE(f.dm()->CurrentDownload(), before);
+    }
+
+    void navigatorMovesTheCurrentDownload_data()
+    {
+        QTest::addColumn<QList<int>>("buttons");
+        QTest::addColumn<int>("current");
+        using N = TDBNavigator;
+        QTest::newRow("first") << QList<int>{N::nbFirst} << 0;
+        QTest::newRow("first, next, next") << QList<int>{N::nbFirst, N::nbNext, N::nbNext} << 2;
+        QTest::newRow("prior at the start stays") << QList<int>{N::nbFirst, N::nbPrior} << 0;
+        QTest::newRow("next at the end stays") << QList<int>{N::nbLast, N::nbNext} << 6;
+        QTest::newRow("last, prior") << QList<int>{N::nbFirst, N::nbLast, N::nbPrior} << 5;
+    }
+    void navigatorMovesTheCurrentDownload()
+    {
+        QFETCH(QList<int>, buttons);
+        QFETCH(int, current);
+        ProgramFixture f;
+        const DemoDatabaseSize demo = demoSize();
+        f.makeStoredDatabase(&demo);
+        TMainFrm *w = f.start();
+        for (int b : buttons)
+            w->DatabaseViewerSHT->MainDBNav->click(TDBNavigator::Button(b));
+        QCOMPARE(f.dm()->CurrentDownload(), current);
+        QCOMPARE(w->DataLoggerGRP->unitDescription(), descriptionOfDownload(current));
+        QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QString::number(demo.downloads * demo.eventsPerDownload));
+        // The grid marks and selects the current row.
+        const QModelIndex sel = w->DatabaseViewerSHT->EventDBGrid->currentIndex();
+        QCOMPARE(sel.row(), current);
+        QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->index(current, 0).data().toString(), QStringLiteral("\u25B6"));
+    }
+
+    void eventDataShowsTheCurrentDownloadsEvents()
+    {
+        ProgramFixture f;
+        const DemoDatabaseSize demo = demoSize();
+        f.makeStoredDatabase(&demo);
+        TMainFrm *w = f.start();
+        TDatabaseViewerPage *page = w->DatabaseViewerSHT;
+        w->DataLoggerGRP->EventDataRB->click();
+        QCOMPARE(page->EventDBGrid->model(), static_cast<QAbstractItemModel *>(page->eventModel()));
+        QCOMPARE(page->eventModel()->download(), std::optional<qint32>(f.dm()->CurrentDownloadRow()->DownLoad));
+        QCOMPARE(page->EventDBGrid->model()->rowCount(), int(demo.eventsPerDownload));
+        QCOMPARE(page->EventDBGrid->model()->columnCount(), int(EventColumns().size()));
+        const int timeCol = EventColumnIndex(QStringLiteral("DateTime"));
+        const int stateCol = EventColumnIndex(QStringLiteral("EventState"));
+        QString previous;
+        for (int row = 0; row < demo.eventsPerDownload; ++row) {
+            const QString when = page->eventModel()->rawValue(row, timeCol).toString();
+            QVERIFY(when > previous);
+            previous = when;
+        }
+        QCOMPARE(page->EventDBGrid->model()->index(0, stateCol).data().toString(), QStringLiteral("On"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(timeCol, Qt::Horizontal).toString(), QStringLiteral("Date / Time"));
+
+        // The navigator still moves the download; the events follow.
+        page->MainDBNav->click(TDBNavigator::nbFirst);
+        QCOMPARE(page->eventModel()->download(), std::optional<qint32>(f.dm()->Downloads().first().DownLoad));
+        QVERIFY(page->eventModel()->rawValue(0, timeCol).toString() < previous);
+
+        // Back to the download list with its four columns.
+        w->DataLoggerGRP->DownLoadsRB->click();
+        QCOMPARE(page->EventDBGrid->model()->columnCount(), 4);
+        QCOMPARE(page->EventDBGrid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("DownLoad"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Plant ID"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("DownloadDateTime"));
+        QCOMPARE(page->EventDBGrid->columnWidth(0), 20);
+        QVERIFY(page->EventDBGrid->columnWidth(2) >= 250);
+    }
+
+    void emptyDatabase()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        TDatabaseViewerPage *page = w->DatabaseViewerSHT;
+        QCOMPARE(page->EventDBGrid->model()->rowCount(), 0);
+        QCOMPARE(page->eventCountText(), QStringLiteral("0"));
+        for (auto b : {TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast})
+            page->MainDBNav->click(b);
+        QCOMPARE(f.dm()->CurrentDownload(), -1);
+        QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
+        w->DataLoggerGRP->EventDataRB->click();
+        QCOMPARE(page->EventDBGrid->model()->rowCount(), 0);
+        page->EventDBGridClickCell(0, 1);
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
+
+    void withoutADatabaseTheViewerStaysEmpty()
+    {
+        ProgramFixture f;
+        f.prompts.answers = {mbOK, mbNo}; // nothing found; no new database
+        TMainFrm *w = f.start();
+        TDatabaseViewerPage *page = w->DatabaseViewerSHT;
+        QCOMPARE(page->EventDBGrid->model()->rowCount(), 0);
+        page->MainDBNav->click(TDBNavigator::nbLast);
+        w->DataLoggerGRP->EventDataRB->click();
+        QCOMPARE(page->EventDBGrid->model()->rowCount(), 0);
+        QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
+    }
+};
+
+JT_TEST_MAIN(QApplication, TestDbViewer)
+#include "tst_dbviewer.moc"
