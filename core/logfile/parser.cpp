@@ -155,14 +155,21 @@ struct TLogFileParser::Run {
         }
     }
 
-    QString programName(qint16 n) const
+    QString programName(qint16 n)
     {
         if (n >= 0 && n < p.slProgNames.size())
             return p.slProgNames.at(n);
-        return QStringLiteral("Unknown - ") + QString::number(n);
+        // Files without program names give this for every record: make it once.
+        if (unknownNumber != n || unknownName.isNull()) {
+            unknownNumber = n;
+            unknownName = QStringLiteral("Unknown - ") + QString::number(n);
+        }
+        return unknownName;
     }
+    qint16 unknownNumber = 0;
+    QString unknownName;
 
-    void fillRow(CraneEventRow &row, const CrnLogRec_t &rec, const EventWord &w) const
+    void fillRow(CraneEventRow &row, const CrnLogRec_t &rec, const EventWord &w)
     {
         const bool lattice = p.CrnType == ctLatt;
         row.EventString = eventString(w);
