@@ -75,6 +75,11 @@ float scaled(qint16 v, float by)
 } // namespace
 
 struct TLogFileParser::Run {
+    Run(TLogFileParser &parser, QByteArrayView data, EventRowSink *rowSink, const Progress &report)
+        : p(parser), r(data), sink(rowSink), progress(report)
+    {
+    }
+
     TLogFileParser &p;
     ByteReader r;
     EventRowSink *sink;
@@ -280,7 +285,7 @@ struct TLogFileParser::Run {
 
 bool TLogFileParser::ReadLogData(QByteArrayView Ms1, EventRowSink *sink, const Progress &progress)
 {
-    Run run{*this, ByteReader(Ms1), sink, progress};
+    Run run(*this, Ms1, sink, progress);
     RowCount = 0;
     Cancelled = false;
     LogToDataBase = false;
