@@ -214,6 +214,7 @@ void TLogFileControl::ReadLogFileBTNClick()
     m_page->RefreshFiles();
     list->setEnabled(true);
     m_importing = false;
+    emit ImportDone();
 
     USBDrv = GetDiskDrivesText();
     if (USBDrv == kNoDrive) {
