@@ -380,9 +380,9 @@ void TestImport::cli()
     QFETCH(QStringList, err);
     ImportFixture f;
     QStringList args{QStringLiteral("import"), QStringLiteral("--db"), f.dbFile};
-    for (const QString &spec : files) {
-        const QString name = spec.section(QLatin1Char('='), 0, 0);
-        const QString kind = spec.section(QLatin1Char('='), 1);
+    for (const QString &entry : files) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QString kind = entry.section(QLatin1Char('='), 1);
         LogRecord latt;
         latt.TeleLen[0] = 50;
         if (kind == QLatin1String("clean"))
