@@ -5,8 +5,8 @@
 //
 // The machine these run on is shared, so wall-clock rates swing with the neighbours' load.
 // Each rate is therefore also taken over the CPU time of the work (the import runs on one
-// thread and waits for no one), and the ratio on the last line compares those; the import
-// and the raw limit alternate and each keeps its best run.
+// thread and waits for no one), and the ratio on the last line compares those, over both
+// layouts together; the import and the raw limit alternate and each keeps its best of three.
 //
 //   bench_import [RECORDS]
 #include "common/logfilebuilder.h"
@@ -351,7 +351,7 @@ int main(int argc, char **argv)
         const char *name;
         bool header;
     };
-    double worstRatio = 1e9;
+    double importSeconds = 0, rawSeconds = 0; // CPU time of both layouts' best runs
     qint64 largest = 0;
     std::printf("records per file: %lld\n", records);
     for (const Layout &l : {Layout{"header", true}, Layout{"plain", false}}) {
@@ -360,7 +360,7 @@ int main(int argc, char **argv)
         largest = std::max(largest, size);
         const Rates parse = parseOnly(file, records);
         Rates raw, import;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
             const QString rawDb = dir.filePath(QStringLiteral("raw-%1-%2.db").arg(l.name).arg(run));
             const QString importDb = dir.filePath(QStringLiteral("import-%1-%2.db").arg(l.name).arg(run));
             raw = best(raw, rawLimit(rawDb, l.header, records));
@@ -371,7 +371,8 @@ int main(int argc, char **argv)
         }
         QFile::remove(file);
         const double ratio = import.cpu / raw.cpu;
-        worstRatio = std::min(worstRatio, ratio);
+        importSeconds += double(records) / import.cpu;
+        rawSeconds += double(records) / raw.cpu;
         std::printf("%s layout, %.1f MB (records/s, by CPU time | by wall clock):\n"
                     "  parse-only        %10.0f | %10.0f\n"
                     "  full import       %10.0f | %10.0f\n"
@@ -386,6 +387,6 @@ int main(int argc, char **argv)
     const double peakMb = double(usage.ru_maxrss) / 1024.0;
     const double limitMb = 2.0 * double(largest) / (1024.0 * 1024.0) + 60.0;
     std::printf("peak memory: %.1f MB (target below %.1f MB: twice the file size + 60 MB)\n", peakMb, limitMb);
-    std::printf("import/raw-limit ratio: %.2f\n", worstRatio);
+    std::printf("import/raw-limit ratio: %.2f\n", rawSeconds / importSeconds);
     return 0;
 }

@@ -124,6 +124,18 @@ void TdmDataBase::OpenDBConnection(const QString &path)
     else
         m_engine.Open(ConnectionString(path));
     EnsureIndexes(m_engine);
+    // Fields added from the previous file's columns would keep this file's data sets from
+    // opening: completion starts afresh, for the data sets it had been run on.
+    for (tDataSet ds : {dsCrnEvent, dsEquipment, dsDownLoad}) {
+        m_addedFields[ds].clear();
+        if (m_completed[ds]) {
+            try {
+                AddAllFields(ds);
+            } catch (const EDatabaseError &e) {
+                HandleApplicationException(e);
+            }
+        }
+    }
 }
 
 void TdmDataBase::CloseDBConnection()
@@ -260,6 +272,7 @@ void TdmDataBase::AddAllFields(tDataSet ds)
 {
     if (!Connected())
         return;
+    m_completed[ds] = true;
     const bool wasOpen = m_open[ds];
     m_open[ds] = false;
     auto reopen = [&] {

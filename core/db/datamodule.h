@@ -58,6 +58,7 @@ public:
     QString UnfoundTable;
 
     // Field completion: stored columns a data set does not define yet become its fields.
+    // Opening another file redoes it there, so fields follow the file in use.
     void AddAllFields(tDataSet ds);
     QStringList Fields(tDataSet ds) const;
     static QString TableOf(tDataSet ds);
@@ -128,7 +129,16 @@ public:
         qint64 m_rows = 0;
         bool m_open = false;
         bool m_abandoned = false;
-        QByteArray m_text[3]; // UTF-8 of EventString, ProgName, WindUnits of the row being stored
+
+    public:
+        struct TextCache {
+            QString text;
+            QByteArray utf8;
+            int length = 0;
+        };
+
+    private:
+        TextCache m_text[3]; // EventString, ProgName, WindUnits
     };
     std::unique_ptr<EventRowWriter> BeginEventRows();
 
@@ -181,6 +191,7 @@ private:
     DbEngine m_engine;
     bool m_open[3] = {false, false, false};
     QStringList m_addedFields[3];
+    bool m_completed[3] = {false, false, false}; // field completion has run on the data set
     QList<DownloadRow> m_downloads;
     int m_current = -1;
     bool m_bof = true;

@@ -64,18 +64,22 @@ void TdmDataBase::EventRowWriter::abandon()
 namespace {
 
 // Text is bound as UTF-8, the file's own encoding, so the engine need not convert (and
-// allocate) for every row; buf is the parameter's own buffer and outlives the next step.
-inline void bindText(sqlite3_stmt *s, int i, const QString &v, QByteArray &buf)
+// allocate) for every row. An import repeats the same few names row after row: the last
+// text of each column and its UTF-8 are kept, and only a different text is encoded again.
+inline void bindText(sqlite3_stmt *s, int i, const QString &v, TdmDataBase::EventRowWriter::TextCache &c)
 {
     if (v.isNull()) {
         sqlite3_bind_null(s, i);
         return;
     }
-    if (buf.size() < v.size() * 3)
-        buf.resize(v.size() * 3);
-    QStringEncoder utf8(QStringEncoder::Utf8);
-    const char *end = utf8.appendToBuffer(buf.data(), v);
-    sqlite3_bind_text(s, i, buf.constData(), int(end - buf.constData()), SQLITE_STATIC);
+    if (c.text.isNull() || c.text != v) {
+        if (c.utf8.size() < v.size() * 3)
+            c.utf8.resize(v.size() * 3);
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        c.length = int(utf8.appendToBuffer(c.utf8.data(), v) - c.utf8.constData());
+        c.text = v;
+    }
+    sqlite3_bind_text(s, i, c.utf8.constData(), c.length, SQLITE_STATIC);
 }
 
 template <typename T>

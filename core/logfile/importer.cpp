@@ -63,11 +63,6 @@ TdmDataBase &TLogFileImporter::db()
     return *d;
 }
 
-QString TLogFileImporter::SerialNumberFromFileName(const QString &fileName)
-{
-    return fileName.left(15).mid(5, 4);
-}
-
 QString TLogFileImporter::BackupFileName(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -113,7 +108,7 @@ ImportFileResult TLogFileImporter::ReadLogFile(const QString &path, const Import
             progress = [&](qsizetype done, qsizetype total, int rows) {
                 const bool goOn = callbacks.progress(done, total, rows);
                 sink.refresh();
-                return goOn;
+                return goOn && sink.connected();
             };
         try {
             result.clean = Parser.ReadLogData(Ms1, &sink, progress);

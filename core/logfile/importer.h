@@ -11,6 +11,23 @@
 
 class TdmDataBase;
 
+// The parts of a log file's name ("ABCDE1234_160312.crs"). Only its first 15 characters
+// are taken, so FDate holds at most five of its six places; a shorter name leaves the later
+// parts short or empty.
+struct FileName_t {
+    QString FileNameStr; // the characters taken
+    QString Prefix;      // 1st to 5th
+    QString SerialN;     // 6th to 9th: the unit serial number
+    QString SP;          // 10th
+    QString FDate;       // 11th on
+
+    static FileName_t FromFileName(const QString &fileName)
+    {
+        const QString s = fileName.left(15);
+        return {s, s.left(5), s.mid(5, 4), s.mid(9, 1), s.mid(10)};
+    }
+};
+
 // What became of one file.
 struct ImportFileResult {
     enum Disposition { Kept, BackedUp, Deleted, BackupFailed, DeleteFailed };
@@ -32,7 +49,8 @@ struct ImportCallbacks {
     // Before each file: its index from 0, the number of files and its path.
     std::function<void(int index, int count, const QString &path)> fileStarted;
     // Every few thousand records of the current file. The shell may process its events
-    // here to stay responsive; returning false stops the current file as Cancel does.
+    // here to stay responsive; returning false stops the current file as Cancel does. The
+    // database must stay open meanwhile: if it closes, the file stops there.
     TLogFileParser::Progress progress;
     // After each file.
     std::function<void(const ImportFileResult &result)> fileFinished;
@@ -47,9 +65,8 @@ public:
     QList<ImportFileResult> ReadLogFiles(const QStringList &paths, const ImportCallbacks &callbacks = {});
     ImportFileResult ReadLogFile(const QString &path, const ImportCallbacks &callbacks = {});
 
-    // The unit serial number: the 6th to 9th characters of the file name (of its first 15);
-    // a shorter name gives what it has there, possibly nothing.
-    static QString SerialNumberFromFileName(const QString &fileName);
+    // The unit serial number: SerialN of the file name.
+    static QString SerialNumberFromFileName(const QString &fileName) { return FileName_t::FromFileName(fileName).SerialN; }
     // The name a backed-up file gets: its extension changed to ".c~s".
     static QString BackupFileName(const QString &fileName);
 

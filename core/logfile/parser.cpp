@@ -75,6 +75,11 @@ float scaled(qint16 v, float by)
 } // namespace
 
 struct TLogFileParser::Run {
+    Run(TLogFileParser &parser, QByteArrayView data, EventRowSink *rowSink, const Progress &report)
+        : p(parser), r(data), sink(rowSink), progress(report)
+    {
+    }
+
     TLogFileParser &p;
     ByteReader r;
     EventRowSink *sink;
@@ -155,14 +160,21 @@ struct TLogFileParser::Run {
         }
     }
 
-    QString programName(qint16 n) const
+    QString programName(qint16 n)
     {
         if (n >= 0 && n < p.slProgNames.size())
             return p.slProgNames.at(n);
-        return QStringLiteral("Unknown - ") + QString::number(n);
+        // Files without program names give this for every record: make it once.
+        if (unknownNumber != n || unknownName.isNull()) {
+            unknownNumber = n;
+            unknownName = QStringLiteral("Unknown - ") + QString::number(n);
+        }
+        return unknownName;
     }
+    qint16 unknownNumber = 0;
+    QString unknownName;
 
-    void fillRow(CraneEventRow &row, const CrnLogRec_t &rec, const EventWord &w) const
+    void fillRow(CraneEventRow &row, const CrnLogRec_t &rec, const EventWord &w)
     {
         const bool lattice = p.CrnType == ctLatt;
         row.EventString = eventString(w);
@@ -273,7 +285,7 @@ struct TLogFileParser::Run {
 
 bool TLogFileParser::ReadLogData(QByteArrayView Ms1, EventRowSink *sink, const Progress &progress)
 {
-    Run run{*this, ByteReader(Ms1), sink, progress};
+    Run run(*this, Ms1, sink, progress);
     RowCount = 0;
     Cancelled = false;
     LogToDataBase = false;

@@ -195,6 +195,13 @@ void TMainFrm::buildWindow()
     LogFileOptions = new TLogFileOptions(LogFileGRP, this);
     connect(LogFileOptions, &TLogFileOptions::reloadRequested, this, [this] { Guarded([this] { SettingsSHT->ReloadBTNClick(); }); });
     LogFileControl = new TLogFileControl(PageCtrl, DatabaseViewerSHT, LogFileListSHT, LogFileGRP, DataLoggerGRP, this);
+    // New downloads and events after an import: the counter and the viewer follow.
+    connect(LogFileControl, &TLogFileControl::ImportDone, this, [this] {
+        Guarded([this] {
+            ReloadDataSources();
+            DBGridDataSetRGClick();
+        });
+    });
 }
 
 void TMainFrm::FormCreate()

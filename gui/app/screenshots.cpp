@@ -6,12 +6,16 @@
 #include "app/settingspage.h"
 #include "app/shutdownnotice.h"
 #include "db/clearrecrds.h"
+#include "logfile/logfilegroup.h"
+#include "logfile/logfilelistpage.h"
 #include "views/dbviewerpage.h"
 #include "views/serialnumberfrm.h"
 #include "views/unitregisterpage.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -58,6 +62,20 @@ int SaveScreenshots(TProgram &program, const QString &folder)
     w->PageCtrl->setTabVisible(TMainFrm::pgLogFileList, true);
     w->PageCtrl->setCurrentIndex(TMainFrm::pgLogFileList);
     shot(w, QStringLiteral("05-log-file-list"));
+    // The same page while an import runs (two files ticked, the first being read).
+    for (int i = 0; i < w->LogFileListSHT->FileCount(); i += 2)
+        w->LogFileListSHT->SetChecked(i, true);
+    w->LogFileGRP->ReadLogFileBTN->setText(QStringLiteral("Loading     Wait!!"));
+    w->LogFileGRP->ReadLogFileBTN->setEnabled(false);
+    w->LogFileGRP->SetReadingFile(w->LogFileListSHT->FileCount() > 0 ? w->LogFileListSHT->FileName(0) : QString());
+    w->LogFileGRP->SetProgress(0, 2, 1, 3, 120);
+    w->LogFileGRP->ShowReading(true);
+    w->LogFileListSHT->CheckFileListBox->setEnabled(false);
+    shot(w, QStringLiteral("05-log-file-list-reading"));
+    w->LogFileListSHT->CheckFileListBox->setEnabled(true);
+    w->LogFileGRP->ShowReading(false);
+    w->LogFileGRP->ReadLogFileBTN->setEnabled(true);
+    w->LogFileGRP->ReadLogFileBTN->setText(QStringLiteral("Read Log File"));
 
     w->PageCtrl->setCurrentIndex(TMainFrm::pgUnitRegister);
     shot(w, QStringLiteral("06-unit-register"));

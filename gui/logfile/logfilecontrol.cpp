@@ -48,9 +48,14 @@ void TLogFileControl::showLogFileTab(bool on)
 
 void TLogFileControl::showLogFileGroup(bool on)
 {
-    m_group->setVisible(on);
-    if (m_dataLogger)
-        m_dataLogger->setVisible(!on);
+    // The one going away goes first: both shown at once, even for a moment, would widen the
+    // window for good.
+    QWidget *hide = on ? m_dataLogger : m_group;
+    QWidget *show = on ? static_cast<QWidget *>(m_group) : m_dataLogger;
+    if (hide)
+        hide->setVisible(false);
+    if (show)
+        show->setVisible(true);
 }
 
 void TLogFileControl::FormCreate()
@@ -119,11 +124,19 @@ void TLogFileControl::LogFileListPageEntered()
 
 void TLogFileControl::loadOptions()
 {
-    // In this order, each read just before its box is set: a box that changes writes both file
-    // options back, so with both stored on, Backup on Read stays and Delete on Read goes off.
-    m_group->SuppressWarningsCB->setChecked(Info().IsOn(ivSUPPRESSWARNINGS));
-    m_group->BackupOnReadCB->setChecked(Info().IsOn(ivBACKUPONREADLOGFILE));
-    m_group->DeleteOnReadCB->setChecked(Info().IsOn(ivDELETEONREADLOGFILE));
+    // All three are read before any box is set: a box that changes writes both file options
+    // from the boxes, which would overwrite a stored value not yet read. Backup on Read wins
+    // when both are stored on, whatever the boxes showed before.
+    const bool suppress = Info().IsOn(ivSUPPRESSWARNINGS);
+    const bool backup = Info().IsOn(ivBACKUPONREADLOGFILE);
+    bool remove = Info().IsOn(ivDELETEONREADLOGFILE);
+    if (backup && remove) {
+        remove = false;
+        Info().SetVariable(ivDELETEONREADLOGFILE, false);
+    }
+    m_group->SuppressWarningsCB->setChecked(suppress);
+    m_group->BackupOnReadCB->setChecked(backup);
+    m_group->DeleteOnReadCB->setChecked(remove);
 }
 
 void TLogFileControl::LoadFilefromDirectory1Click()
@@ -201,6 +214,7 @@ void TLogFileControl::ReadLogFileBTNClick()
     m_page->RefreshFiles();
     list->setEnabled(true);
     m_importing = false;
+    emit ImportDone();
 
     USBDrv = GetDiskDrivesText();
     if (USBDrv == kNoDrive) {

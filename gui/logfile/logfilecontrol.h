@@ -52,6 +52,11 @@ public:
     TLogFileImporter Importer;
     bool Importing() const { return m_importing; }
 
+signals:
+    // The walk has ended: downloads and events may have been added (before the drive query,
+    // so a switch to the viewer shows them).
+    void ImportDone();
+
 private:
     void showLogFileTab(bool on);
     void showLogFileGroup(bool on);

@@ -42,8 +42,9 @@ TLogFileGroup::TLogFileGroup(QWidget *parent)
     grid->addWidget(BackupOnReadCB, 0, 1);
     grid->addWidget(DeleteOnReadCB, 1, 1);
     grid->addWidget(SuppressWarningsCB, 2, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnMinimumWidth(0, 260);
+    grid->setColumnMinimumWidth(0, 300);
+    grid->setHorizontalSpacing(16);
+    grid->setColumnStretch(2, 1);
     grid->setRowStretch(3, 1);
 
     SetReadingFile(QString());

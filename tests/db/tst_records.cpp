@@ -113,6 +113,30 @@ private slots:
             QVERIFY2(q.value(i).isNull(), qPrintable(QString::number(i)));
     }
 
+    // Texts change from row to row, also to empty and to null and back.
+    void writerTextsRowByRow()
+    {
+        DbFixture f;
+        f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
+        const QStringList names{QStringLiteral("Overload"), QStringLiteral("Overload"), QStringLiteral("Über Last"), QStringLiteral(""),
+                                QString(), QStringLiteral("Overload"), QStringLiteral("A much longer event name than before")};
+        auto w = f.dm.BeginEventRows();
+        for (int i = 0; i < names.size(); ++i) {
+            CraneEventRow r = f.event(QStringLiteral("2016-03-12 10:00:0%1.000").arg(i), names[i]);
+            r.ProgName = names[names.size() - 1 - i];
+            w->append(r);
+        }
+        w->commit();
+        QSqlQuery q = f.dm.Engine().Query(QStringLiteral("SELECT EventString, ProgName FROM EventTable ORDER BY DateTime"));
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).isNull(), names[i].isNull());
+            QCOMPARE(q.value(0).toString(), names[i]);
+            QCOMPARE(q.value(1).isNull(), names[names.size() - 1 - i].isNull());
+            QCOMPARE(q.value(1).toString(), names[names.size() - 1 - i]);
+        }
+    }
+
     void writerRollsBackUnlessCommitted()
     {
         DbFixture f;

@@ -125,6 +125,17 @@ private slots:
         // Rows of an import still go in, the added columns left empty.
         f.import(QStringLiteral("A1"), {QStringLiteral("2016-03-01 10:00:00.000")});
         QCOMPARE(f.dm.EventCount(), 1);
+
+        // Another file without those columns: its data sets open, with their own fields.
+        const QString plain = f.dir.filePath(QStringLiteral("plain.mdb"));
+        CreateEmptyDatabase(plain);
+        f.dm.OpenDBConnection(plain);
+        QCOMPARE(f.dm.Fields(dsEquipment), equipment);
+        QVERIFY(f.dm.AddUnit(QStringLiteral("B2")));
+        QCOMPARE(f.dm.EquipmentRows().size(), 1);
+        f.dm.ActivateDataSourceEventTable();
+        f.dm.OpenDBConnection(f.file);
+        QCOMPARE(f.dm.Fields(dsEquipment).size(), 4);
     }
 
     void dataSetNeedsItsColumns()

@@ -103,6 +103,7 @@ private slots:
     void cancelKeepsStoredRows();
     void progressAndStop();
     void databaseNotConnected();
+    void databaseClosedDuringImport();
     void cli_data();
     void cli();
 };
@@ -332,6 +333,25 @@ void TestImport::databaseNotConnected()
     QCOMPARE(f.prompts.texts(), (QStringList{expected, expected}));
 }
 
+void TestImport::databaseClosedDuringImport()
+{
+    // The shell runs its event loop in the progress report; should the database be closed
+    // there, the file stops at once instead of warning for every record left.
+    ImportFixture f;
+    const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), cleanFile(3 * TLogFileParser::kProgressStep));
+    ImportCallbacks cb;
+    cb.progress = [&](qsizetype, qsizetype, int) {
+        f.dm.CloseDBConnection();
+        return true;
+    };
+    TLogFileImporter importer(&f.dm);
+    const ImportFileResult r = importer.ReadLogFile(path, cb);
+    QVERIFY(!r.ok() && !r.clean);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(f.prompts.texts().size(), 1);
+    QVERIFY(f.prompts.texts()[0].startsWith(QStringLiteral("Could not store the events of log file")));
+}
+
 void TestImport::cli_data()
 {
     QTest::addColumn<QStringList>("files"); // name=kind: clean, damaged, lattice, missing
@@ -360,9 +380,9 @@ void TestImport::cli()
     QFETCH(QStringList, err);
     ImportFixture f;
     QStringList args{QStringLiteral("import"), QStringLiteral("--db"), f.dbFile};
-    for (const QString &spec : files) {
-        const QString name = spec.section(QLatin1Char('='), 0, 0);
-        const QString kind = spec.section(QLatin1Char('='), 1);
+    for (const QString &entry : files) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QString kind = entry.section(QLatin1Char('='), 1);
         LogRecord latt;
         latt.TeleLen[0] = 50;
         if (kind == QLatin1String("clean"))

@@ -6,6 +6,7 @@
 
 #include "app/errors.h"
 #include "app/info.h"
+#include "app/logfileoptions.h"
 #include "app/paths.h"
 #include "app/prompter.h"
 #include "db/datamodule.h"
@@ -52,6 +53,7 @@ struct Window {
     QWidget *units = new QWidget;
     QWidget dataLogger;
     TLogFileGroup group;
+    TLogFileOptions options{&group}; // the window's handlers of the option boxes
     TLogFileControl control{&pages, viewer, page, &group, &dataLogger};
 
     Window()
@@ -90,6 +92,8 @@ private slots:
     void anyRemovalReturnsToViewer();
     void enteringPageWithoutStickShowsLocalFolder();
     void loadFileFromDirectorySkipsPageSetUp();
+    void enteringPageLoadsOptions_data();
+    void enteringPageLoadsOptions();
 
     void walkReadsTickedFilesInOrder();
     void walkEndsOnViewerWhenStickWentAway();
@@ -317,6 +321,52 @@ void TestLogFilePage::loadFileFromDirectorySkipsPageSetUp()
     QVERIFY(!w.group.isHidden());
     QVERIFY(w.dataLogger.isHidden());
     QCOMPARE(w.page->CurrentDrive(), home.path());
+}
+
+void TestLogFilePage::enteringPageLoadsOptions_data()
+{
+    QTest::addColumn<bool>("storedBackup");
+    QTest::addColumn<bool>("storedDelete");
+    QTest::addColumn<int>("boxesBefore"); // 0 neither ticked, 1 backup, 2 delete
+    QTest::addColumn<bool>("backup");     // shown and stored after
+    QTest::addColumn<bool>("remove");
+
+    QTest::newRow("both stored on: backup wins") << true << true << 0 << true << false;
+    QTest::newRow("both stored on, delete shown before") << true << true << 2 << true << false;
+    QTest::newRow("both stored on, backup shown before") << true << true << 1 << true << false;
+    QTest::newRow("delete only, backup shown before") << false << true << 1 << false << true;
+    QTest::newRow("backup only, delete shown before") << true << false << 2 << true << false;
+    QTest::newRow("neither, backup shown before") << false << false << 1 << false << false;
+}
+
+void TestLogFilePage::enteringPageLoadsOptions()
+{
+    QFETCH(bool, storedBackup);
+    QFETCH(bool, storedDelete);
+    QFETCH(int, boxesBefore);
+    QFETCH(bool, backup);
+    QFETCH(bool, remove);
+    TestHome home;
+    setInfoForTesting(nullptr);
+    Info().RegPath = tInfo::kKeyPath;
+    StickFixture fx;
+    Window w;
+    // Ticked through the window's handlers, as the user would have left them.
+    if (boxesBefore == 1)
+        w.group.BackupOnReadCB->setChecked(true);
+    if (boxesBefore == 2)
+        w.group.DeleteOnReadCB->setChecked(true);
+    // Then changed elsewhere (the Settings page).
+    Info().SetVariable(ivBACKUPONREADLOGFILE, storedBackup);
+    Info().SetVariable(ivDELETEONREADLOGFILE, storedDelete);
+    Info().SetVariable(ivSUPPRESSWARNINGS, true);
+
+    w.enterPage();
+    QCOMPARE(w.group.BackupOnReadCB->isChecked(), backup);
+    QCOMPARE(w.group.DeleteOnReadCB->isChecked(), remove);
+    QVERIFY(w.group.SuppressWarningsCB->isChecked());
+    QCOMPARE(Info().IsOn(ivBACKUPONREADLOGFILE), backup);
+    QCOMPARE(Info().IsOn(ivDELETEONREADLOGFILE), remove);
 }
 
 void TestLogFilePage::walkReadsTickedFilesInOrder()

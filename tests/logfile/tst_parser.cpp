@@ -66,6 +66,7 @@ private slots:
     void eventStrings();
     void programNames_data();
     void programNames();
+    void unknownProgramsInARow();
     void dates_data();
     void dates();
     void badTerminators_data();
@@ -312,6 +313,25 @@ void TestParser::programNames()
     QCOMPARE(sink.rows.size(), 1);
     QTEST(sink.rows[0].ProgName, "expected");
     QCOMPARE(sink.rows[0].Program, number);
+}
+
+void TestParser::unknownProgramsInARow()
+{
+    QList<LogRecord> rs;
+    for (qint16 n : {5, 5, 6, 0, 5, -5}) {
+        LogRecord r;
+        r.ProgNumb = n;
+        rs << r;
+    }
+    ScriptedPrompter p;
+    PrompterScope scope(&p);
+    RowList sink;
+    TLogFileParser parser;
+    QVERIFY(parser.ReadLogData(LogFileBuilder::plain({"ZERO"}, rs), &sink));
+    QStringList names;
+    for (const CraneEventRow &row : sink.rows)
+        names << row.ProgName;
+    QCOMPARE(names, (QStringList{"Unknown - 5", "Unknown - 5", "Unknown - 6", "ZERO\n", "Unknown - 5", "Unknown - -5"}));
 }
 
 void TestParser::dates_data()
