@@ -345,6 +345,7 @@ void TMainFrm::closeEvent(QCloseEvent *event)
 
 void TMainFrm::FormClose()
 {
+    Guarded([this] { UnitRegisterSHT->UnitRegisterNavigatorBtnPost(); });
     if (m_shutdownNotice)
         m_shutdownNotice->ShowOver(this);
     // The display-unit link is switched off: nothing to release.
@@ -357,6 +358,9 @@ void TMainFrm::FormClose()
 
 void TMainFrm::PageCtrlChange(int index)
 {
+    // A description typed on the register is posted on leaving it, as on moving to another unit.
+    if (m_previousPage == pgUnitRegister && index != pgUnitRegister)
+        UnitRegisterSHT->UnitRegisterNavigatorBtnPost();
     // Every change first shows the " Data Logger " group in the shared place.
     LogFileGRP->hide();
     DataLoggerGRP->show();
