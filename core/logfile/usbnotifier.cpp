@@ -25,20 +25,25 @@ namespace {
 
 QString udevProperty(udev_device *d, const char *name)
 {
-    return QString::fromUtf8(udev_device_get_property_value(d, name)).trimmed();
-}
-
-QString firstProperty(udev_device *d, std::initializer_list<const char *> names)
-{
-    for (const char *n : names) {
-        const QString v = udevProperty(d, n);
-        if (!v.isEmpty())
-            return v;
-    }
-    return {};
+    return QString::fromUtf8(udev_device_get_property_value(d, name));
 }
 
 } // namespace
+
+UsbDeviceStrings UsbStringsFromProperties(const std::function<QString(const char *name)> &property)
+{
+    auto first = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names) {
+            const QString v = property(n).trimmed();
+            if (!v.isEmpty())
+                return v;
+        }
+        return QString();
+    };
+    const QString vendor = first({"ID_VENDOR_FROM_DATABASE", "ID_VENDOR"});
+    const QString model = first({"ID_MODEL_FROM_DATABASE", "ID_MODEL"});
+    return {model, first({"DRIVER"}), (vendor + QLatin1Char(' ') + model).trimmed()};
+}
 
 TUsbClass::TUsbClass(QObject *parent, int sources)
     : QObject(parent)
@@ -83,15 +88,12 @@ void TUsbClass::readUdev()
     if (!d)
         return;
     const QString action = QString::fromUtf8(udev_device_get_action(d));
-    const QString devType = firstProperty(d, {"ID_MODEL_FROM_DATABASE", "ID_MODEL"});
-    const QString driver = udevProperty(d, "DRIVER");
-    const QString vendor = firstProperty(d, {"ID_VENDOR_FROM_DATABASE", "ID_VENDOR"});
-    const QString friendly = (vendor + QLatin1Char(' ') + udevProperty(d, "ID_MODEL")).trimmed();
+    const UsbDeviceStrings s = UsbStringsFromProperties([d](const char *name) { return udevProperty(d, name); });
     udev_device_unref(d);
     if (action == QLatin1String("add"))
-        DeviceArrived(devType, driver, friendly);
+        DeviceArrived(s.ADevType, s.ADriverName, s.AFriendlyName);
     else if (action == QLatin1String("remove"))
-        DeviceRemoved(devType, driver, friendly);
+        DeviceRemoved(s.ADevType, s.ADriverName, s.AFriendlyName);
 }
 
 void TUsbClass::startMountWatch()

@@ -11,6 +11,13 @@
 #include <functional>
 #include <memory>
 
+// The three strings a notification carries, from a device's udev properties (empty where
+// missing): ADevType the model's name, ADriverName the kernel driver, AFriendlyName vendor and model.
+struct UsbDeviceStrings {
+    QString ADevType, ADriverName, AFriendlyName;
+};
+UsbDeviceStrings UsbStringsFromProperties(const std::function<QString(const char *name)> &property);
+
 class TUsbClass : public QObject {
     Q_OBJECT
 public:

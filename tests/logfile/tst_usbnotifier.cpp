@@ -11,6 +11,8 @@ private slots:
     void mountTableChangesAreReported();
     void nestedCheckReportsOnce();
     void watchPicksUpFixtureTable();
+    void stringsFromUdevProperties_data();
+    void stringsFromUdevProperties();
 
 private:
     struct Recorder {
@@ -79,6 +81,32 @@ void TestUsbNotifier::watchPicksUpFixtureTable()
     r.attach(n);
     fx.addDrive(QStringLiteral("STICK"));
     QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"in /dev/sdb1 STICK"}, 5000);
+}
+
+void TestUsbNotifier::stringsFromUdevProperties_data()
+{
+    QTest::addColumn<QStringList>("properties"); // NAME=value
+    QTest::addColumn<QStringList>("strings");    // ADevType, ADriverName, AFriendlyName
+
+    QTest::newRow("hardware database names")
+        << QStringList{"ID_VENDOR_FROM_DATABASE=SanDisk Corp.", "ID_MODEL_FROM_DATABASE=Cruzer Blade", "ID_VENDOR=SanDisk",
+                       "ID_MODEL=Cruzer_Blade", "DRIVER=usb"}
+        << QStringList{"Cruzer Blade", "usb", "SanDisk Corp. Cruzer Blade"};
+    QTest::newRow("device's own names only")
+        << QStringList{"ID_VENDOR=Generic", "ID_MODEL=Flash_Disk"} << QStringList{"Flash_Disk", "", "Generic Flash_Disk"};
+    QTest::newRow("nothing known") << QStringList{} << QStringList{"", "", ""};
+    QTest::newRow("vendor only") << QStringList{"ID_VENDOR=Acme "} << QStringList{"", "", "Acme"};
+}
+
+void TestUsbNotifier::stringsFromUdevProperties()
+{
+    QFETCH(QStringList, properties);
+    QFETCH(QStringList, strings);
+    QHash<QString, QString> props;
+    for (const QString &p : properties)
+        props.insert(p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1));
+    const UsbDeviceStrings s = UsbStringsFromProperties([&](const char *name) { return props.value(QLatin1String(name)); });
+    QCOMPARE((QStringList{s.ADevType, s.ADriverName, s.AFriendlyName}), strings);
 }
 
 JT_TEST_MAIN(QCoreApplication, TestUsbNotifier)
