@@ -306,7 +306,7 @@ void TMainFrm::FormShow()
     if (connected) {
         m_dm->ActivateDataSourceEventTable();
         m_dm->ActivateDataSourceDownLoadTable();
-        SetEventCount(m_dm->EventCount());
+        // (the count itself follows the page rebuild of step 7, off the start-up path)
     }
     DatabaseViewerSHT->MainDBNav->setEnabled(true);
     DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
@@ -402,7 +402,7 @@ void TMainFrm::ReloadDataSources()
         return;
     m_dm->ActivateDataSourceEventTable();
     m_dm->ActivateDataSourceDownLoadTable();
-    SetEventCount(m_dm->EventCount());
+    DatabaseViewerSHT->RefreshEventCount();
 }
 
 void TMainFrm::ClearOldRecordsClick()
