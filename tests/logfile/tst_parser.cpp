@@ -8,6 +8,7 @@
 #include "logfile/parser.h"
 
 #include <QRandomGenerator>
+#include <ctime>
 
 namespace {
 
@@ -69,6 +70,7 @@ private slots:
     void unknownProgramsInARow();
     void dates_data();
     void dates();
+    void wallClockSurvivesDaylightSaving();
     void badTerminators_data();
     void badTerminators();
     void headerMarkers_data();
@@ -385,6 +387,29 @@ void TestParser::dates()
         QCOMPARE(p.shown[0].buttons, mbOK | mbCancel);
         QCOMPARE(p.shown[0].defaultButton, int(mbOK));
     }
+}
+
+void TestParser::wallClockSurvivesDaylightSaving()
+{
+    // 01:30 on 27 March 2016 does not exist in London: clocks went from 01:00 to 02:00. The
+    // unit's clock knows no zones, so the row keeps the time it logged.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/London");
+    tzset();
+    LogRecord r;
+    r.LogDate = LogRecord::date(16, 3, 27);
+    r.LogTime = LogRecord::time(1, 30, 0);
+    ScriptedPrompter p;
+    PrompterScope scope(&p);
+    RowList sink;
+    TLogFileParser parser;
+    const bool ok = parser.ReadLogData(LogFileBuilder::plain({"P"}, {r}), &sink);
+    qputenv("TZ", oldTz);
+    tzset();
+    QVERIFY(ok);
+    QCOMPARE(sink.rows.size(), 1);
+    QCOMPARE(sink.rows[0].DateTime.date(), QDate(2016, 3, 27));
+    QCOMPARE(sink.rows[0].DateTime.time(), QTime(1, 30, 0));
 }
 
 void TestParser::badTerminators_data()
