@@ -3,6 +3,8 @@
 // (target <= 1.2); then how long Event Data of the million-event download takes to appear,
 // and a scroll through its first 100,000 rows.
 //   bench_startup [RUNS]   (default 5; the large file is kept in /tmp between runs)
+// JT_BENCH_PHASES=1 also prints each start's phases (windows made, shown, painted);
+// JT_BENCH_LARGE_ONLY=1 runs only starts on the large file (for a profiler).
 #include "app/dataloggergroup.h"
 #include "app/info.h"
 #include "app/mainfrm.h"
