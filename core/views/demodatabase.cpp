@@ -53,7 +53,7 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
     check(raw, rc, "open");
     check(raw, sqlite3_exec(raw, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), "begin");
 
-    static const char *const descriptions[] = {"Liebherr-style tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
+    static const char *const descriptions[] = {"Tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
                                                "Crawler crane, quay 4", "Truck-mounted crane 35 t",
                                                "Knuckle boom, workshop", "Tower crane, site B"};
     Stmt unit = prepare(raw, "INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)");

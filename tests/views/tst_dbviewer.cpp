@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *const kDescriptions[] = {"Liebherr-style tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
+const char *const kDescriptions[] = {"Tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
                                      "Crawler crane, quay 4", "Truck-mounted crane 35 t"};
 
 // Demo: 7 downloads over 5 serial numbers, the 5th not registered; 4 units registered.
