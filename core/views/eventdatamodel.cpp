@@ -54,7 +54,11 @@ QVector<EventDataModel::Row> EventDataModel::readPage(const std::optional<Key> &
         return rows;
     QVariantList params{*m_downLoad};
     QString sql = m_select;
-    if (after) {
+    if (after && after->dateTime.isNull()) {
+        // Events without a time sort first; after one of them come the rest of them, then all others.
+        sql += QStringLiteral(" AND (DateTime IS NOT NULL OR rowid > ?)");
+        params << after->rowid;
+    } else if (after) {
         sql += QStringLiteral(" AND DateTime >= ? AND (DateTime > ? OR rowid > ?)");
         params << after->dateTime << after->dateTime << after->rowid;
     }

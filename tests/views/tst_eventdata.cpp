@@ -83,7 +83,10 @@ private slots:
             for (int i = count - 1; i >= 0; --i) {
                 CraneEventRow r;
                 r.EventString = QStringLiteral("d%1e%2").arg(tag).arg(i);
-                r.DateTime = base.addSecs(i / 40); // 40 events share each second
+                // 40 events share each second; the first 300 have no time at all (a damaged
+                // clock), more than a page of them.
+                if (i >= 300)
+                    r.DateTime = base.addSecs(i / 40);
                 r.WindUnits = QStringLiteral("m/s");
                 r.WindSpeed = 4.25;
                 QVERIFY(w->append(r));
@@ -115,14 +118,17 @@ private slots:
             QVERIFY2(name.startsWith(QLatin1String("d2e")), qPrintable(name));
             QVERIFY2(!seen.contains(name), qPrintable(name));
             seen.insert(name);
-            const QString when = model.rawValue(row, timeCol).toString();
+            const QVariant stored = model.rawValue(row, timeCol);
+            QCOMPARE(stored.isNull(), row < 300); // timeless events first
+            const QString when = stored.toString();
             QVERIFY(when >= previous);
             previous = when;
         }
         QCOMPARE(seen.size(), n);
         // Back at the top, the first page is read again and shows the same rows.
-        QCOMPARE(model.data(model.index(0, timeCol)).toString(),
-                 QLocale().toString(QDate(2026, 5, 4), QLocale::ShortFormat) + QStringLiteral(" 10:00:00"));
+        QCOMPARE(model.data(model.index(0, timeCol)).toString(), QString());
+        QCOMPARE(model.data(model.index(300, timeCol)).toString(),
+                 QLocale().toString(QDate(2026, 5, 4), QLocale::ShortFormat) + QStringLiteral(" 10:00:07"));
         QCOMPARE(model.data(model.index(n - 1, windCol)).toString(), QStringLiteral("4.3 m/s"));
 
         // Another download; then one without events.
