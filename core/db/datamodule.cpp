@@ -9,6 +9,7 @@
 #include "db/schema.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace {
 
@@ -147,6 +148,7 @@ void TdmDataBase::CloseDBConnection()
     for (bool &open : m_open)
         open = false;
     m_downloads.clear();
+    m_downloadsChanges = m_downloadsVersion = -1;
     m_current = -1;
     m_eventCount = -1;
 }
@@ -295,12 +297,40 @@ void TdmDataBase::AddAllFields(tDataSet ds)
 
 void TdmDataBase::loadDownloads()
 {
+    sqlite3 *db = m_engine.Handle();
+    qint64 version = -1;
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    const qint64 changes = sqlite3_total_changes64(db);
+    // Reopening an unchanged table gives the same rows: the start-up opens it several times.
+    if (version >= 0 && version == m_downloadsVersion && changes == m_downloadsChanges)
+        return;
     const qint32 keep = (m_current >= 0 && m_current < m_downloads.size()) ? m_downloads[m_current].DownLoad : 0;
     QList<DownloadRow> rows;
-    QSqlQuery q = m_engine.Query(QStringLiteral("SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad"));
-    while (q.next())
-        rows.append(DownloadRow{q.value(0).toInt(), q.value(1).toString(), DbEngine::ParseDateTime(q.value(2))});
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad", -1, &s, nullptr)
+        != SQLITE_OK)
+        ThrowSqliteError(db, "reading the download list");
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto text = [s](int col) {
+            const void *p = sqlite3_column_text16(s, col);
+            return p ? QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(s, col) / 2) : QString();
+        };
+        const QString when = text(2);
+        rows.append(DownloadRow{sqlite3_column_int(s, 0), text(1),
+                                when.isNull() ? QDateTime() : DbEngine::ParseDateTime(when)});
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE)
+        ThrowSqliteError(db, "reading the download list");
     m_downloads = std::move(rows);
+    m_downloadsChanges = changes;
+    m_downloadsVersion = version;
     // A reopened list keeps the download the user was on; otherwise it starts at the top.
     m_current = m_downloads.isEmpty() ? -1 : 0;
     if (keep != 0)

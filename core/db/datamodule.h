@@ -66,6 +66,10 @@ public:
     // Rows of EventTable; counted once, then kept up to date by this module's own changes
     // and counted afresh when the event data set is activated.
     qint64 EventCount();
+    // Whether EventCount() would answer without counting; a count made elsewhere (on a
+    // worker thread) can be handed in.
+    bool EventCountKnown() const { return Connected() && m_eventCount >= 0; }
+    void SetEventCount(qint64 rows) { m_eventCount = rows; }
 
     // --- Download records (DownLoadTbl): all rows held, with the current row that the
     // viewer and the report dialog share.
@@ -193,6 +197,10 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     qint64 m_eventCount = -1; // -1: count on next use
+    // What the download list was read from: changes by this connection and the file's data
+    // version (changes by others). The list is read again only when either moved.
+    qint64 m_downloadsChanges = -1;
+    qint64 m_downloadsVersion = -1;
     bool m_clearFailed = false;
     EventRowWriter *m_activeWriter = nullptr;
 };

@@ -240,6 +240,28 @@ QDateTime DbEngine::ParseDateTime(const QVariant &stored)
     if (stored.typeId() == QMetaType::QDateTime)
         return stored.toDateTime();
     const QString s = stored.toString();
+    // The stored shape, read digit by digit: the general parser costs more than the query
+    // when thousands of download rows are listed.
+    if (s.size() == 23 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') && s[10] == QLatin1Char(' ')
+        && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':') && s[19] == QLatin1Char('.')) {
+        auto num = [&s](int from, int len, bool &ok) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i) {
+                const char16_t c = s[i].unicode();
+                if (c < u'0' || c > u'9') {
+                    ok = false;
+                    return 0;
+                }
+                v = v * 10 + (c - u'0');
+            }
+            return v;
+        };
+        bool ok = true;
+        const QDate d(num(0, 4, ok), num(5, 2, ok), num(8, 2, ok));
+        const QTime t(num(11, 2, ok), num(14, 2, ok), num(17, 2, ok), num(20, 3, ok));
+        if (ok && d.isValid() && t.isValid())
+            return QDateTime(d, t);
+    }
     QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (!dt.isValid())
         dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));

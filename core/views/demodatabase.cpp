@@ -93,7 +93,9 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
     QDateTime when = size.firstEvent;
     const int serials = size.units + 1; // one unit that is not registered
     for (int d = 0; d < size.downloads; ++d) {
-        const QDateTime madeAt = when.addSecs(qint64(size.eventsPerDownload) * 90 + 3600);
+        const qint64 events = d == size.downloads - 1 && size.lastDownloadEvents >= 0 ? size.lastDownloadEvents
+                                                                                      : size.eventsPerDownload;
+        const QDateTime madeAt = when.addSecs(events * 90 + 3600);
         DbEngine::FormatDateTime(madeAt, stamp);
         bindText(download.get(), 1, DemoSerialNumber(d % serials).toUtf8());
         sqlite3_bind_text(download.get(), 2, stamp, 23, SQLITE_TRANSIENT);
@@ -101,7 +103,7 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
         sqlite3_reset(download.get());
         const sqlite3_int64 downLoad = sqlite3_last_insert_rowid(raw);
         const int teleSections = 2 + d % 5; // sections beyond this are absent (-1)
-        for (qint64 e = 0; e < size.eventsPerDownload; ++e) {
+        for (qint64 e = 0; e < events; ++e) {
             sqlite3_stmt *s = event.get();
             const bool alarm = e % 5 != 4;
             const QByteArray &name = alarm ? alarmNames[int(e / 2 % alarmNames.size())] : actionNames[int(e % actionNames.size())];

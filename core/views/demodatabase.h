@@ -9,6 +9,7 @@ struct DemoDatabaseSize {
     int downloads = 6;
     qint64 eventsPerDownload = 40;
     int units = 4;            // registered units; downloads cycle over units + 1 serial numbers
+    qint64 lastDownloadEvents = -1; // the newest download's events; -1: eventsPerDownload
     QDateTime firstEvent = QDateTime(QDate(2026, 11, 2), QTime(7, 30));
 };
 

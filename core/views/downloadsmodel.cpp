@@ -11,7 +11,9 @@ DownloadsModel::DownloadsModel(TdmDataBase *dm, QObject *parent) : QAbstractTabl
 void DownloadsModel::reload()
 {
     beginResetModel();
-    m_rows = m_dm && m_dm->Connected() ? int(m_dm->Downloads().size()) : 0;
+    m_list = m_dm && m_dm->Connected() ? m_dm->Downloads() : QList<TdmDataBase::DownloadRow>();
+    m_rows = int(m_list.size());
+    m_dateText = QVector<QString>(m_rows);
     endResetModel();
 }
 
@@ -41,17 +43,19 @@ QVariant DownloadsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_dm || index.row() >= m_rows)
         return {};
-    const auto &rows = m_dm->Downloads();
-    if (index.row() >= rows.size())
-        return {};
-    const auto &r = rows.at(index.row());
+    const auto &r = m_list.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case colMarker: return index.row() == m_dm->CurrentDownload() ? QStringLiteral("\u25B6") : QString();
         case colDownLoad: return r.DownLoad;
         case colPlantID: return r.CraneID;
-        case colDateTime: return FormatDateTime(r.DateTime);
+        case colDateTime: {
+            QString &text = m_dateText[index.row()];
+            if (text.isNull())
+                text = FormatDateTime(r.DateTime);
+            return text;
+        }
         }
         break;
     case SortRole:

@@ -1,9 +1,9 @@
 #pragma once
 // The download list of the viewer: every row of the data module's download records, with
 // the current download marked in the first column.
-#include <QAbstractTableModel>
+#include "db/datamodule.h"
 
-class TdmDataBase;
+#include <QAbstractTableModel>
 
 class DownloadsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -26,5 +26,7 @@ public:
 
 private:
     TdmDataBase *m_dm;
+    QList<TdmDataBase::DownloadRow> m_list; // shared with the data module until it reloads
     int m_rows = 0;
+    mutable QVector<QString> m_dateText; // formatted on first showing of a row
 };

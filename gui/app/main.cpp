@@ -11,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    SetUpProcessEnvironment();
     TJibApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jibtracer"));
     QtPrompter prompts;

@@ -306,7 +306,7 @@ void TMainFrm::FormShow()
     if (connected) {
         m_dm->ActivateDataSourceEventTable();
         m_dm->ActivateDataSourceDownLoadTable();
-        SetEventCount(m_dm->EventCount());
+        // (the count itself follows the page rebuild of step 7, off the start-up path)
     }
     DatabaseViewerSHT->MainDBNav->setEnabled(true);
     DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
@@ -345,6 +345,7 @@ void TMainFrm::closeEvent(QCloseEvent *event)
 
 void TMainFrm::FormClose()
 {
+    Guarded([this] { UnitRegisterSHT->UnitRegisterNavigatorBtnPost(); });
     if (m_shutdownNotice)
         m_shutdownNotice->ShowOver(this);
     // The display-unit link is switched off: nothing to release.
@@ -357,6 +358,9 @@ void TMainFrm::FormClose()
 
 void TMainFrm::PageCtrlChange(int index)
 {
+    // A description typed on the register is posted on leaving it, as on moving to another unit.
+    if (m_previousPage == pgUnitRegister && index != pgUnitRegister)
+        UnitRegisterSHT->UnitRegisterNavigatorBtnPost();
     // Every change first shows the " Data Logger " group in the shared place.
     LogFileGRP->hide();
     DataLoggerGRP->show();
@@ -402,7 +406,7 @@ void TMainFrm::ReloadDataSources()
         return;
     m_dm->ActivateDataSourceEventTable();
     m_dm->ActivateDataSourceDownLoadTable();
-    SetEventCount(m_dm->EventCount());
+    DatabaseViewerSHT->RefreshEventCount();
 }
 
 void TMainFrm::ClearOldRecordsClick()

@@ -9,6 +9,8 @@
 #include "db/datamodule.h"
 #include "views/serialnumberfrm.h"
 
+#include <QFileInfo>
+
 TProgram::TProgram()
 {
     m_mainFrm = std::make_unique<TMainFrm>();
@@ -30,6 +32,12 @@ TProgram::~TProgram()
     m_shutdownNotice.reset();
     setDmDataBase(nullptr);
     m_dm.reset();
+}
+
+void SetUpProcessEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
 }
 
 bool AcquireSingleInstance(SingleInstance &guard)

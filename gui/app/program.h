@@ -32,6 +32,11 @@ private:
     std::unique_ptr<TSerialNumberFRM> m_serialNumberFrm;
 };
 
+// Process set-up before the application object exists: with TZ unset the C library looks at
+// /etc/localtime again for every local time it converts, tens of thousands of file-system
+// calls for a download list; naming the zone file once lets it keep the zone.
+void SetUpProcessEnvironment();
+
 // Takes the single-instance guard. When another copy holds it, asks that copy to come to
 // the front, shows "Program already running" and returns false.
 bool AcquireSingleInstance(SingleInstance &guard);

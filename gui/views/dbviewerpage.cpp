@@ -3,10 +3,12 @@
 #include "app/guard.h"
 #include "db/datamodule.h"
 #include "views/downloadsmodel.h"
+#include "views/eventcounter.h"
 #include "views/eventdatamodel.h"
 #include "views/eventformat.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,7 +16,9 @@
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 
 TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
 {
@@ -56,6 +60,10 @@ TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
     layout->addLayout(top);
     layout->addWidget(EventDBGrid, 1);
 
+    m_counter = new EventCounter(this);
+    connect(m_counter, &EventCounter::counted, this,
+            [this](qint64 rows, quint64 ticket) { Guarded([&] { eventsCounted(rows, ticket); }); });
+
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSortRole(DownloadsModel::SortRole);
 
@@ -81,6 +89,7 @@ void TDatabaseViewerPage::setDataModule(TdmDataBase *dm)
     if (dm) {
         // The connection is about to go: no row of the old file may be read after it.
         connect(dm, &TdmDataBase::connectionClosing, this, [this] {
+            m_counter->cancel();
             m_events->setDownload(std::nullopt);
             m_downloads->reload();
         });
@@ -90,6 +99,84 @@ void TDatabaseViewerPage::setDataModule(TdmDataBase *dm)
 void TDatabaseViewerPage::setEventCount(qint64 count)
 {
     EventCountLBL->setText(QString::number(count));
+}
+
+quint64 TDatabaseViewerPage::changeTicket() const
+{
+    // Rows this program changed on the connection: a count taken meanwhile is out of date.
+    return quint64(sqlite3_total_changes64(m_dm->Engine().Handle()));
+}
+
+void TDatabaseViewerPage::RefreshEventCount()
+{
+    if (!m_dm || !m_dm->Connected()) {
+        m_counter->cancel();
+        return;
+    }
+    if (m_dm->EventCountKnown()) {
+        m_counter->cancel();
+        m_countedFile = m_dm->Engine().FilePath();
+        setEventCount(m_dm->EventCount());
+        return;
+    }
+    if (m_countedFile != m_dm->Engine().FilePath())
+        EventCountLBL->setText(QStringLiteral("\u2026")); // no number of this file yet
+    // The first count waits until the window has painted, so it never delays the opening.
+    if (!m_painted) {
+        m_countPending = true;
+        return;
+    }
+    startCount();
+}
+
+void TDatabaseViewerPage::startCount()
+{
+    m_countPending = false;
+    if (!m_dm || !m_dm->Connected() || m_dm->EventCountKnown())
+        return;
+    m_countTicket = changeTicket();
+    m_counter->start(m_dm->Engine().FilePath(), m_countTicket);
+}
+
+bool TDatabaseViewerPage::event(QEvent *e)
+{
+    if (e->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        if (m_countPending)
+            QTimer::singleShot(0, this, [this] { Guarded([this] { startCount(); }); });
+    }
+    return QWidget::event(e);
+}
+
+void TDatabaseViewerPage::eventsCounted(qint64 rows, quint64 ticket)
+{
+    if (!m_dm || !m_dm->Connected())
+        return;
+    if (m_dm->EventCountKnown()) {
+        setEventCount(m_dm->EventCount());
+        return;
+    }
+    if (rows < 0 || ticket != changeTicket()) {
+        // Unreadable for the worker, or changed meanwhile: count here after all.
+        if (rows < 0) {
+            setEventCount(m_dm->EventCount());
+            m_countedFile = m_dm->Engine().FilePath();
+        } else {
+            RefreshEventCount();
+        }
+        return;
+    }
+    m_dm->SetEventCount(rows);
+    m_countedFile = m_dm->Engine().FilePath();
+    setEventCount(rows);
+}
+
+void TDatabaseViewerPage::WaitForEventCount()
+{
+    if (m_countPending)
+        startCount();
+    while (m_counter->busy())
+        m_counter->wait();
 }
 
 QString TDatabaseViewerPage::eventCountText() const
@@ -147,8 +234,9 @@ void TDatabaseViewerPage::bindGrid()
                                                    : qMax(DownloadsModel::columnWidth(i),
                                                           EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
             EventDBGrid->horizontalHeader()->setStretchLastSection(false);
+            // Stored order until a header is clicked: no sort when sorting is switched on.
+            EventDBGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
             EventDBGrid->setSortingEnabled(true);
-            EventDBGrid->sortByColumn(-1, Qt::AscendingOrder); // stored order until a header is clicked
         }
     }
     EventDBGrid->setUpdatesEnabled(true);
@@ -174,8 +262,7 @@ void TDatabaseViewerPage::DBGridDataSetRGClick(int dataView)
 {
     m_dataView = dataView == dvEventData ? dvEventData : dvDownLoads;
     UnitDescriptionRefresh();
-    if (m_dm && m_dm->Connected())
-        setEventCount(m_dm->EventCount());
+    RefreshEventCount();
     UnitDescriptionRefresh();
     MainDBNav->show();
     bindGrid();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class DownloadsModel;
+class EventCounter;
 class EventDataModel;
 class QAction;
 class QLabel;
@@ -39,6 +40,11 @@ public:
     void NavigatorClick(TDBNavigator::Button b);
 
     void setEventCount(qint64 count);
+    // Shows the number of logged events: at once when the data module knows it, otherwise
+    // counted on a worker thread while the window stays usable.
+    void RefreshEventCount();
+    // Blocks until a running count has been shown (tests, benchmarks).
+    void WaitForEventCount();
     QString eventCountText() const;
     int dataView() const { return m_dataView; }
 
@@ -52,12 +58,23 @@ public:
 signals:
     void unitDescriptionChanged(const QString &text);
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     void showCurrentRow();
     void bindGrid();
+    void eventsCounted(qint64 rows, quint64 ticket);
+    quint64 changeTicket() const;
+    void startCount();
     TdmDataBase *m_dm = nullptr;
     DownloadsModel *m_downloads = nullptr;
     QSortFilterProxyModel *m_sorted = nullptr;
     EventDataModel *m_events = nullptr;
     int m_dataView = dvDownLoads;
+    EventCounter *m_counter = nullptr;
+    quint64 m_countTicket = 0;
+    QString m_countedFile; // the file the shown number belongs to
+    bool m_painted = false;      // the first count waits for the page's first paint
+    bool m_countPending = false;
 };

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(Info().Text(ivLASTVERSIONCHECK), VersionCheckText(currentDateTime()));
 
         // The newest download is current; the counter shows every event.
-        QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QString::number(sqlCount(file, QStringLiteral("select count(*) from EventTable"))));
+        QCOMPARE(f.countText(), QString::number(sqlCount(file, QStringLiteral("select count(*) from EventTable"))));
         QCOMPARE(f.dm()->CurrentDownload(), 4);
         QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), 5);
         // Download 5 comes from serial number index 4 of 5: the unregistered one.
@@ -292,7 +292,7 @@ private slots:
             QCOMPARE(Info().Text(ivDATABASEPATH), otherFolder + QLatin1Char('/'));
             QCOMPARE(Info().Text(ivDATABASENAME), QStringLiteral("Fleet2026.mdb"));
             QCOMPARE(f.dm()->Engine().FilePath(), other);
-            QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QStringLiteral("21"));
+            QCOMPARE(f.countText(), QStringLiteral("21"));
             QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), 3);
             QCOMPARE(w->SettingsSHT->cellText(ivDATABASENAME + 1), QStringLiteral("Fleet2026.mdb"));
         } else {
@@ -412,7 +412,7 @@ private slots:
         if (events > 0)
             expected << QString::number(downloads) + QStringLiteral(" Downloads Records Deleted!");
         QCOMPARE(f.prompts.texts(), expected);
-        QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QString::number(total - events));
+        QCOMPARE(f.countText(), QString::number(total - events));
         QCOMPARE(sqlCount(file, QStringLiteral("select count(*) from EventTable")), total - events);
         QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), demo.downloads - (events > 0 ? downloads : 0));
     }

@@ -35,7 +35,7 @@ void TestLogFileWindow::importFromStickPage()
 
     TMainFrm *w = fx.start();
     QVERIFY(w->PageCtrl->isTabVisible(TMainFrm::pgLogFileList));
-    QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QStringLiteral("0"));
+    QCOMPARE(fx.countText(), QStringLiteral("0"));
 
     w->PageCtrl->setCurrentIndex(TMainFrm::pgLogFileList);
     QVERIFY(w->LogFileGRP->isVisible());
@@ -47,7 +47,7 @@ void TestLogFileWindow::importFromStickPage()
     w->LogFileGRP->ReadLogFileBTN->click();
 
     QCOMPARE(w->LogFileListSHT->FileCount(), 0);
-    QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QStringLiteral("6"));
+    QCOMPARE(fx.countText(), QStringLiteral("6"));
     QCOMPARE(QDir(BackupFolder()).entryList(QDir::Files).size(), 2);
 }
 

@@ -11,6 +11,7 @@
 #include "db/datamodule.h"
 #include "db/schema.h"
 #include "testhome.h"
+#include "views/dbviewerpage.h"
 #include "views/demodatabase.h"
 #include "views/serialnumberfrm.h"
 
@@ -121,5 +122,11 @@ struct ProgramFixture {
         return w;
     }
     TMainFrm *w() const { return program->MainFrm(); }
+    // The viewer's event counter once a count running in the background has arrived.
+    QString countText() const
+    {
+        program->MainFrm()->DatabaseViewerSHT->WaitForEventCount();
+        return program->MainFrm()->DatabaseViewerSHT->eventCountText();
+    }
     TdmDataBase *dm() const { return program->DataModule(); }
 };

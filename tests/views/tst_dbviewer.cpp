@@ -98,7 +98,7 @@ private slots:
             w->DatabaseViewerSHT->MainDBNav->click(TDBNavigator::Button(b));
         QCOMPARE(f.dm()->CurrentDownload(), current);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), descriptionOfDownload(current));
-        QCOMPARE(w->DatabaseViewerSHT->eventCountText(), QString::number(demo.downloads * demo.eventsPerDownload));
+        QCOMPARE(f.countText(), QString::number(demo.downloads * demo.eventsPerDownload));
         // The grid marks and selects the current row.
         const QModelIndex sel = w->DatabaseViewerSHT->EventDBGrid->currentIndex();
         QCOMPARE(sel.row(), current);
@@ -150,7 +150,7 @@ private slots:
         TMainFrm *w = f.start();
         TDatabaseViewerPage *page = w->DatabaseViewerSHT;
         QCOMPARE(page->EventDBGrid->model()->rowCount(), 0);
-        QCOMPARE(page->eventCountText(), QStringLiteral("0"));
+        QCOMPARE(f.countText(), QStringLiteral("0"));
         for (auto b : {TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast})
             page->MainDBNav->click(b);
         QCOMPARE(f.dm()->CurrentDownload(), -1);

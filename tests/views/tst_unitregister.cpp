@@ -138,6 +138,11 @@ private slots:
         QCOMPARE(page->DescriptionEDT->text(), QString()); // U2 has none yet
         // Showing a unit does not count as an edit.
         QVERIFY(!page->editing());
+
+        // Leaving the page posts what was typed; nothing is lost.
+        QTest::keyClicks(page->DescriptionEDT, QStringLiteral("Gantry"));
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+        QCOMPARE(f.dm()->FindUnit(QStringLiteral("U2"))->Description, QStringLiteral("Gantry"));
     }
 
     void viewerShowsTheDescriptionOfANewlyRegisteredUnit()

@@ -1,0 +1,239 @@
+// Start-up to the first paint of the main window against a large database (5,000,000 events
+// in 2,000 downloads, the newest holding 1,000,000) and against an empty one, as a ratio
+// (target <= 1.2); then how long Event Data of the million-event download takes to appear,
+// and a scroll through its first 100,000 rows.
+//   bench_startup [RUNS]   (default 5; the large file is kept in /tmp between runs)
+#include "app/dataloggergroup.h"
+#include "app/info.h"
+#include "app/mainfrm.h"
+#include "app/paths.h"
+#include "app/program.h"
+#include "app/prompter.h"
+#include "db/datamodule.h"
+#include "db/schema.h"
+#include "views/dbviewerpage.h"
+#include "views/demodatabase.h"
+#include "views/eventdatamodel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+const char *const kLargeFile = "/tmp/jt-bench-startup-5M.mdb";
+constexpr int kDownloads = 2000;
+constexpr qint64 kBigDownload = 1000001;
+constexpr qint64 kEventsPerDownload = 2001; // 1999 x 2001 + 1,000,001 = 5,000,000 events
+
+qint64 countRows(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_stmt *s = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM EventTable", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+QString largeDatabase()
+{
+    const QString file = QString::fromLatin1(kLargeFile);
+    const qint64 expected = (kDownloads - 1) * kEventsPerDownload + kBigDownload;
+    if (QFileInfo::exists(file) && countRows(file) == expected)
+        return file;
+    QFile::remove(file);
+    std::printf("building %s (%lld events)...\n", kLargeFile, static_cast<long long>(expected));
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    CreateEmptyDatabase(file);
+    DemoDatabaseSize size;
+    size.downloads = kDownloads;
+    size.eventsPerDownload = kEventsPerDownload;
+    size.lastDownloadEvents = kBigDownload;
+    size.units = 40;
+    FillDemoDatabase(file, size);
+    std::printf("built in %.1f s\n", double(t.elapsed()) / 1000.0);
+    return file;
+}
+
+// A throw-away home: settings and documents never reach the real ones.
+class TestHome {
+public:
+    TestHome()
+    {
+        const QString root = m_dir.path();
+        setenv("HOME", QFile::encodeName(root).constData(), 1);
+        setenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/.config")).constData(), 1);
+        setenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")).constData(), 1);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        QDir(root).mkpath(QStringLiteral("Documents/JibTracer"));
+        QDir(root).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // No removable drives, whatever the machine has.
+        const QString mounts = root + QStringLiteral("/mountinfo");
+        QFile f(mounts);
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+        setenv("JIBTRACER_MOUNTINFO", QFile::encodeName(mounts).constData(), 1);
+        setenv("JIBTRACER_SYSFS", QFile::encodeName(root + QStringLiteral("/sys")).constData(), 1);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class FirstPaint : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// One start: windows, data module, first showing, until the main window has painted;
+// countMs receives the time until the event counter shows its number.
+double startUpMs(const QString &file, double *countMs = nullptr)
+{
+    TestHome home;
+    setInfoForTesting(nullptr);
+    Info().RegPath = tInfo::kKeyPath;
+    const QFileInfo fi(file);
+    Info().SetVariable(ivDATABASEPATH, fi.absolutePath() + QLatin1Char('/'));
+    Info().SetVariable(ivDATABASENAME, fi.fileName());
+    ScriptedPrompter prompts;
+    PrompterScope scope(&prompts);
+
+    QElapsedTimer t;
+    t.start();
+    TProgram program;
+    const double created = double(t.nsecsElapsed()) / 1e6;
+    TMainFrm *w = program.MainFrm();
+    w->NotifierSources = 0;
+    FirstPaint paint;
+    w->installEventFilter(&paint);
+    w->show();
+    const double shown = double(t.nsecsElapsed()) / 1e6;
+    if (qEnvironmentVariableIsSet("JT_BENCH_PHASES"))
+        std::printf("  created %.1f ms, shown %.1f ms\n", created, shown);
+    while (!paint.painted)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (qEnvironmentVariableIsSet("JT_BENCH_PHASES"))
+        std::printf("  painted %.1f ms\n", ms);
+    w->DatabaseViewerSHT->WaitForEventCount();
+    if (countMs)
+        *countMs = double(t.nsecsElapsed()) / 1e6;
+    if (!prompts.shown.isEmpty())
+        std::printf("  (messages: %s)\n", qPrintable(prompts.texts().join(QLatin1String(" | "))));
+    return ms;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SetUpProcessEnvironment(); // as the program does
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    TestHome outer;
+    const QString large = largeDatabase();
+    QTemporaryDir emptyDir;
+    const QString empty = emptyDir.filePath(QStringLiteral("JibTrcrDB.mdb"));
+    CreateEmptyDatabase(empty);
+
+    if (qEnvironmentVariableIsSet("JT_BENCH_LARGE_ONLY")) {
+        for (int i = 0; i < runs; ++i)
+            startUpMs(large);
+        return 0;
+    }
+    startUpMs(empty); // warm-up: fonts, plugins, the file cache
+    startUpMs(large);
+    QList<double> emptyMs, largeMs, countMs;
+    for (int i = 0; i < runs; ++i) {
+        emptyMs << startUpMs(empty);
+        double c = 0;
+        largeMs << startUpMs(large, &c);
+        countMs << c;
+    }
+    const double e = median(emptyMs), l = median(largeMs);
+    std::printf("start-up to first paint, median of %d: empty %.1f ms, 5,000,000 events %.1f ms, ratio %.2f (target <= 1.2)\n",
+                runs, e, l, l / e);
+    std::printf("the counter shows 5,000,000 after %.1f ms (counted on a worker thread; the window is usable meanwhile)\n",
+                median(countMs));
+
+    // Event Data of the million-event download, and scrolling through it.
+    {
+        TestHome home;
+        setInfoForTesting(nullptr);
+        Info().RegPath = tInfo::kKeyPath;
+        Info().SetVariable(ivDATABASEPATH, QStringLiteral("/tmp/"));
+        Info().SetVariable(ivDATABASENAME, QFileInfo(large).fileName());
+        ScriptedPrompter prompts;
+        PrompterScope scope(&prompts);
+        TProgram program;
+        TMainFrm *w = program.MainFrm();
+        w->NotifierSources = 0;
+        w->show();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        w->DataLoggerGRP->EventDataRB->click();
+        QApplication::processEvents();
+        const double openMs = double(t.nsecsElapsed()) / 1e6;
+        EventDataModel *m = w->DatabaseViewerSHT->eventModel();
+        QTableView *grid = w->DatabaseViewerSHT->EventDBGrid;
+        t.restart();
+        int pages = 0;
+        double worstPageMs = 0;
+        while (m->rowCount() < 100000 && m->canFetchMore()) {
+            QElapsedTimer p;
+            p.start();
+            grid->scrollToBottom(); // the view asks for the next page at the bottom
+            QApplication::processEvents();
+            worstPageMs = std::max(worstPageMs, double(p.nsecsElapsed()) / 1e6);
+            ++pages;
+        }
+        std::printf("Event Data of a download of %lld events: shown in %.1f ms; %d rows reached in %.0f ms "
+                    "(%d pages, slowest step %.1f ms)\n",
+                    static_cast<long long>(kBigDownload), openMs, m->rowCount(), double(t.elapsed()), pages, worstPageMs);
+        t.restart();
+        grid->scrollToTop();
+        QApplication::processEvents();
+        std::printf("back to the top (pages read again): %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        for (int i = 0; i < 10; ++i)
+            program.DataModule()->ActivateDataSourceDownLoadTable();
+        std::printf("download list reopened, unchanged (%d rows): %.2f ms\n", int(program.DataModule()->Downloads().size()),
+                    double(t.nsecsElapsed()) / 1e7);
+        t.restart();
+        w->ReloadDataSources();
+        std::printf("counter refresh (\"&Reload\"): %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
+    }
+    return 0;
+}

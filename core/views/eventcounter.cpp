@@ -1,0 +1,92 @@
+#include "views/eventcounter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QThread>
+#include <mutex>
+#include <sqlite3.h>
+
+struct EventCounter::Job {
+    std::mutex lock;
+    sqlite3 *db = nullptr; // while the query runs, so stop() can interrupt it
+    bool cancelled = false;
+    bool reported = false;
+    QThread *thread = nullptr;
+};
+
+EventCounter::EventCounter(QObject *parent) : QObject(parent) {}
+
+EventCounter::~EventCounter()
+{
+    cancel();
+}
+
+void EventCounter::cancel()
+{
+    if (!m_job)
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_job->lock);
+        m_job->cancelled = true;
+        if (m_job->db)
+            sqlite3_interrupt(m_job->db);
+    }
+    m_job->thread->wait();
+    delete m_job->thread;
+    m_job.reset();
+}
+
+bool EventCounter::busy() const
+{
+    return m_job && !m_job->reported;
+}
+
+void EventCounter::wait()
+{
+    if (!m_job)
+        return;
+    m_job->thread->wait();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void EventCounter::start(const QString &file, quint64 ticket)
+{
+    cancel();
+    auto job = std::make_shared<Job>();
+    const QByteArray path = QFile::encodeName(file);
+    EventCounter *self = this; // outlives the thread: stop() waits for it
+    job->thread = QThread::create([job, path, ticket, self] {
+        qint64 rows = -1;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+            {
+                std::lock_guard<std::mutex> g(job->lock);
+                job->db = db;
+            }
+            sqlite3_stmt *s = nullptr;
+            if (!job->cancelled && sqlite3_prepare_v2(db, "SELECT count(*) FROM EventTable", -1, &s, nullptr) == SQLITE_OK
+                && sqlite3_step(s) == SQLITE_ROW)
+                rows = sqlite3_column_int64(s, 0);
+            sqlite3_finalize(s);
+            std::lock_guard<std::mutex> g(job->lock);
+            job->db = nullptr;
+        }
+        sqlite3_close(db);
+        std::lock_guard<std::mutex> g(job->lock);
+        if (job->cancelled)
+            return;
+        // Queued to the counter's thread; dropped by Qt if the counter is gone by then.
+        QMetaObject::invokeMethod(
+            self,
+            [job, self, rows, ticket] {
+                if (job->cancelled)
+                    return;
+                job->reported = true;
+                emit self->counted(rows, ticket);
+            },
+            Qt::QueuedConnection);
+    });
+    m_job = job;
+    job->thread->start(QThread::LowPriority);
+}
