@@ -354,6 +354,14 @@ int main(int argc, char **argv)
     double importSeconds = 0, rawSeconds = 0; // CPU time of both layouts' best runs
     qint64 largest = 0;
     std::printf("records per file: %lld\n", records);
+    {
+        // Warm-up, not measured: loading the SQL driver and first use of the engine would
+        // otherwise count against whichever layout runs first.
+        const QString file = dir.filePath(QStringLiteral("WARMS0000_160101.crs"));
+        writeFile(file, true, 10000);
+        rawLimit(dir.filePath(QStringLiteral("warm-raw.db")), true, 10000);
+        fullImport(file, dir.filePath(QStringLiteral("warm-import.db")), 10000);
+    }
     for (const Layout &l : {Layout{"header", true}, Layout{"plain", false}}) {
         const QString file = dir.filePath(QStringLiteral("BENCH1234_160101.crs"));
         const qint64 size = writeFile(file, l.header, records);
