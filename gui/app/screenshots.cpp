@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -51,6 +52,13 @@ int SaveScreenshots(TProgram &program, const QString &folder)
     w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvEventData);
     w->DBGridDataSetRGClick();
     shot(w, QStringLiteral("02-event-data"));
+    // The columns further right: switches, telescopic sections, wind.
+    QScrollBar *across = w->DatabaseViewerSHT->EventDBGrid->horizontalScrollBar();
+    across->setValue(across->maximum() * 11 / 20);
+    shot(w, QStringLiteral("02-event-data-middle"));
+    across->setValue(across->maximum());
+    shot(w, QStringLiteral("02-event-data-right"));
+    across->setValue(0);
     w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
     w->DBGridDataSetRGClick();
 
