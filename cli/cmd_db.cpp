@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QSqlQuery>
 
+#include <charconv>
+
 namespace {
 
 int initDb(const CliArgs &a)
@@ -25,8 +27,18 @@ QString cellText(const QVariant &v, const QString &declaredType)
     const QString type = declaredType.toUpper();
     if (type == QLatin1String("BOOLEAN"))
         return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    if (type == QLatin1String("REAL") && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong))
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    if (type == QLatin1String("REAL") && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)) {
+        const double d = v.toDouble();
+        // Log-file values are divided in single precision: print them as the single-precision
+        // number they are (0.8, not 0.800000011920929).
+        const float f = static_cast<float>(d);
+        if (static_cast<double>(f) == d) {
+            char buf[32];
+            const auto r = std::to_chars(buf, buf + sizeof buf, f);
+            return QString::fromLatin1(buf, r.ptr - buf);
+        }
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
     if (type == QLatin1String("DATETIME")) {
         const QString text = v.toString();
         if (text.size() == 23 && text[4] == QLatin1Char('-') && text[10] == QLatin1Char(' ') && text[19] == QLatin1Char('.'))

@@ -115,7 +115,7 @@ private slots:
         QVERIFY(lines[2].startsWith(QLatin1String("1,,Overload,True,2016-03-12 23:59:59.999,")));
         // Quoting, yes/no, nulls, floats as stored (single precision values in double form).
         const QString third = lines[3];
-        QVERIFY2(third.startsWith(QLatin1String("2,,\"Over, \"\"load\"\"\",False,2016-03-13 08:00:00.000,0,,,0,12.300000190734863,2.5,")),
+        QVERIFY2(third.startsWith(QLatin1String("2,,\"Over, \"\"load\"\"\",False,2016-03-13 08:00:00.000,0,,,0,12.3,2.5,")),
                  qPrintable(third));
         QVERIFY2(third.endsWith(QLatin1String(",-1,0,0,0,0,0,-1,,,,,,m/s,0,0,,,,")), qPrintable(third));
     }
