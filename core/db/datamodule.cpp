@@ -317,13 +317,14 @@ void TdmDataBase::loadDownloads()
         ThrowSqliteError(db, "reading the download list");
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const auto text = [s](int col) {
-            const void *p = sqlite3_column_text16(s, col);
-            return p ? QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(s, col) / 2) : QString();
+        // Stored as UTF-8: read the bytes as they are, without SQLite's UTF-16 conversion.
+        const auto bytes = [s](int col) {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
+            return p ? QByteArrayView(p, sqlite3_column_bytes(s, col)) : QByteArrayView();
         };
-        const QString when = text(2);
-        rows.append(DownloadRow{sqlite3_column_int(s, 0), text(1),
-                                when.isNull() ? QDateTime() : DbEngine::ParseDateTime(when)});
+        const QByteArrayView id = bytes(1);
+        rows.append(DownloadRow{sqlite3_column_int(s, 0), id.data() ? QString::fromUtf8(id) : QString(),
+                                DbEngine::ParseDateTime(bytes(2))});
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE)

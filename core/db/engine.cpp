@@ -41,6 +41,17 @@ QVariant boundValue(const QVariant &v)
     }
 }
 
+// Date-times written by other tools, in the shapes they commonly use.
+QDateTime parseOtherDateTime(const QString &s)
+{
+    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    return dt;
+}
+
 void put2(char *p, int v)
 {
     p[0] = char('0' + (v / 10) % 10);
@@ -240,34 +251,36 @@ QDateTime DbEngine::ParseDateTime(const QVariant &stored)
     if (stored.typeId() == QMetaType::QDateTime)
         return stored.toDateTime();
     const QString s = stored.toString();
+    if (const QDateTime fast = ParseDateTime(QByteArrayView(s.toLatin1())); fast.isValid())
+        return fast;
+    return parseOtherDateTime(s);
+}
+
+QDateTime DbEngine::ParseDateTime(QByteArrayView b)
+{
     // The stored shape, read digit by digit: the general parser costs more than the query
     // when thousands of download rows are listed.
-    if (s.size() == 23 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') && s[10] == QLatin1Char(' ')
-        && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':') && s[19] == QLatin1Char('.')) {
-        auto num = [&s](int from, int len, bool &ok) {
+    if (b.size() == 23 && b[4] == '-' && b[7] == '-' && b[10] == ' ' && b[13] == ':' && b[16] == ':' && b[19] == '.') {
+        bool ok = true;
+        auto num = [&b, &ok](int from, int len) {
             int v = 0;
             for (int i = from; i < from + len; ++i) {
-                const char16_t c = s[i].unicode();
-                if (c < u'0' || c > u'9') {
+                const char c = b[i];
+                if (c < '0' || c > '9')
                     ok = false;
-                    return 0;
-                }
-                v = v * 10 + (c - u'0');
+                v = v * 10 + (c - '0');
             }
             return v;
         };
-        bool ok = true;
-        const QDate d(num(0, 4, ok), num(5, 2, ok), num(8, 2, ok));
-        const QTime t(num(11, 2, ok), num(14, 2, ok), num(17, 2, ok), num(20, 3, ok));
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime t(num(11, 2), num(14, 2), num(17, 2), num(20, 3));
         if (ok && d.isValid() && t.isValid())
             return QDateTime(d, t);
+        return {};
     }
-    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    return dt;
+    if (b.isEmpty())
+        return {};
+    return parseOtherDateTime(QString::fromUtf8(b));
 }
 
 QSqlQuery DbEngine::run(const QString &sql, const QVariantList &params, bool forwardOnly)

@@ -44,6 +44,8 @@ public:
     static void FormatDateTime(const QDateTime &dt, char out[23]);
     // Reads a stored date-time back; null for null or unreadable values.
     static QDateTime ParseDateTime(const QVariant &stored);
+    // The same from the stored text's bytes, without going through QString on the usual shape.
+    static QDateTime ParseDateTime(QByteArrayView stored);
 
     struct ColumnDef {
         QString name;
