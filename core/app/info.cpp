@@ -32,6 +32,12 @@ const std::array<tInfoEntry, kInfoVariableCount> &entries()
 
 std::unique_ptr<tInfo> g_info;
 
+// Each operation opens the key, does its work and closes it again, also when it fails.
+struct KeyCloser {
+    RegistryBackend &backend;
+    ~KeyCloser() { backend.closeKey(); }
+};
+
 void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
@@ -150,10 +156,7 @@ InfoValue tInfo::ReturnVariable(tINFOVARIABLE Indx)
 {
     if (!openKey())
         return {};
-    struct Closer {
-        RegistryBackend &b;
-        ~Closer() { b.closeKey(); }
-    } closer{*m_backend};
+    const KeyCloser closer{*m_backend};
 
     const tInfoEntry &e = Entry(Indx);
     RegistryKey key(*m_backend);
@@ -184,10 +187,7 @@ void tInfo::SetVariable(tINFOVARIABLE Indx, const InfoValue &Value)
 {
     if (!openKey())
         return;
-    struct Closer {
-        RegistryBackend &b;
-        ~Closer() { b.closeKey(); }
-    } closer{*m_backend};
+    const KeyCloser closer{*m_backend};
 
     const tInfoEntry &e = Entry(Indx);
     RegistryKey key(*m_backend);
@@ -225,10 +225,7 @@ bool tInfo::verifyStored(const QString &valueName, const QString &defaultPasswor
 {
     if (!openKey())
         return false;
-    struct Closer {
-        RegistryBackend &b;
-        ~Closer() { b.closeKey(); }
-    } closer{*m_backend};
+    const KeyCloser closer{*m_backend};
 
     RegistryKey key(*m_backend);
     if (!key.ValueExists(valueName))
@@ -261,9 +258,9 @@ void tInfo::SetMasterPassword(const QString &password)
 {
     if (!openKey())
         return;
+    const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
     key.WriteString(kMasterPasswordName, HashPassword(password));
-    m_backend->closeKey();
 }
 
 tInfo &Info()
