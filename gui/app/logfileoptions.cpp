@@ -24,15 +24,19 @@ void TLogFileOptions::DeleteOnReadCBClick()
 {
     if (m_group->DeleteOnReadCB->isChecked())
         m_group->BackupOnReadCB->setChecked(false);
-    Info().SetVariable(ivDELETEONREADLOGFILE, m_group->DeleteOnReadCB->isChecked());
-    Info().SetVariable(ivBACKUPONREADLOGFILE, m_group->BackupOnReadCB->isChecked());
-    emit reloadRequested();
+    storeFileOptions();
 }
 
 void TLogFileOptions::BackupOnReadCBClick()
 {
     if (m_group->BackupOnReadCB->isChecked())
         m_group->DeleteOnReadCB->setChecked(false);
+    storeFileOptions();
+}
+
+void TLogFileOptions::storeFileOptions()
+{
+    // Both are written, delete first, whichever box was clicked.
     Info().SetVariable(ivDELETEONREADLOGFILE, m_group->DeleteOnReadCB->isChecked());
     Info().SetVariable(ivBACKUPONREADLOGFILE, m_group->BackupOnReadCB->isChecked());
     emit reloadRequested();

@@ -21,5 +21,6 @@ signals:
     void reloadRequested();
 
 private:
+    void storeFileOptions();
     TLogFileGroup *m_group;
 };
