@@ -2,9 +2,9 @@
 // against the same rows through bare SQLite, then the event count, the events of one
 // download and the clearing of one day on the result.
 //   bench_db [ROWS]   (default 1,000,000; the file lives in a temporary folder)
-#include "app/prompter.h"
-#include "db/datamodule.h"
-#include "db/schema.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
+#include "core/db/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,14 +9,14 @@
 // layouts together; the import and the raw limit alternate and each keeps its best of three.
 //
 //   bench_import [RECORDS]
-#include "common/logfilebuilder.h"
+#include "tests/common/logfilebuilder.h"
 
-#include "app/info.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
-#include "db/schema.h"
-#include "logfile/importer.h"
-#include "vocab/vocab.h"
+#include "core/app/info.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
+#include "core/db/schema.h"
+#include "core/logfile/importer.h"
+#include "core/vocab/vocab.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -5,17 +5,17 @@
 //   bench_startup [RUNS]   (default 5; the large file is kept in /tmp between runs)
 // JT_BENCH_PHASES=1 also prints each start's phases (windows made, shown, painted);
 // JT_BENCH_LARGE_ONLY=1 runs only starts on the large file (for a profiler).
-#include "app/dataloggergroup.h"
-#include "app/info.h"
-#include "app/mainfrm.h"
-#include "app/paths.h"
-#include "app/program.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
-#include "db/schema.h"
-#include "views/dbviewerpage.h"
-#include "views/demodatabase.h"
-#include "views/eventdatamodel.h"
+#include "gui/app/dataloggergroup.h"
+#include "core/app/info.h"
+#include "gui/app/mainfrm.h"
+#include "core/app/paths.h"
+#include "gui/app/program.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
+#include "core/db/schema.h"
+#include "gui/views/dbviewerpage.h"
+#include "core/views/demodatabase.h"
+#include "core/views/eventdatamodel.h"
 
 #include <QApplication>
 #include <QDir>

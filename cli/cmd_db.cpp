@@ -1,7 +1,7 @@
 // jibtracer-cli init-db, downloads and events: make a database, list what it holds.
 #include "cli/dbcli.h"
 
-#include "db/schema.h"
+#include "core/db/schema.h"
 
 #include <QLocale>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 // jibtracer-cli drives: the removable drives the program would read sticks from.
 #include "cli/cli.h"
 
-#include "logfile/drives.h"
+#include "core/logfile/drives.h"
 
 namespace {
 

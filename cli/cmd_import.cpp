@@ -2,7 +2,7 @@
 // command line, with the same settings (backup, delete, suppress warnings) and folders.
 #include "cli/dbcli.h"
 
-#include "logfile/importer.h"
+#include "core/logfile/importer.h"
 
 namespace {
 

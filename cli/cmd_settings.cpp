@@ -1,7 +1,7 @@
 // jibtracer-cli settings: the eight variables of the settings store.
 #include "cli/cli.h"
 
-#include "app/info.h"
+#include "core/app/info.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // on, and CSV output.
 #include "cli/cli.h"
 
-#include "app/errors.h"
-#include "db/datamodule.h"
+#include "core/app/errors.h"
+#include "core/db/datamodule.h"
 
 #include <QFileInfo>
 #include <QVariant>

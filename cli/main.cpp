@@ -1,10 +1,10 @@
 // jibtracer-cli: the desktop program's work from a shell, over the same settings and folders.
 #include "cli/cli.h"
 
-#include "app/errors.h"
-#include "app/errorlog.h"
-#include "app/info.h"
-#include "app/prompter.h"
+#include "core/app/errors.h"
+#include "core/app/errorlog.h"
+#include "core/app/info.h"
+#include "core/app/prompter.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

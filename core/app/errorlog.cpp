@@ -1,9 +1,9 @@
-#include "app/errorlog.h"
+#include "core/app/errorlog.h"
 
-#include "app/clock.h"
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/paths.h"
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "core/app/paths.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "app/info.h"
+#include "core/app/info.h"
 
-#include "app/errors.h"
-#include "app/prompter.h"
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
 
 #include <sodium.h>
 

@@ -2,7 +2,7 @@
 // The program's settings: eight named variables of four kinds under one key of the
 // per-user store, each read afresh at every use; the first read of a missing value stores
 // its default.
-#include "app/registry.h"
+#include "core/app/registry.h"
 
 #include <QString>
 #include <memory>

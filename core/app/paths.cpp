@@ -1,6 +1,6 @@
-#include "app/paths.h"
+#include "core/app/paths.h"
 
-#include "app/errors.h"
+#include "core/app/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>

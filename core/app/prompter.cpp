@@ -1,4 +1,4 @@
-#include "app/prompter.h"
+#include "core/app/prompter.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "app/registry.h"
+#include "core/app/registry.h"
 
-#include "app/errors.h"
+#include "core/app/errors.h"
 
 #include <QDir>
 #include <QFile>

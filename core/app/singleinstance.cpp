@@ -1,4 +1,4 @@
-#include "app/singleinstance.h"
+#include "core/app/singleinstance.h"
 
 #include <QDir>
 #include <QLocalServer>

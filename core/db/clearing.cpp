@@ -1,9 +1,9 @@
 // The event count and the deletion of old records.
-#include "db/datamodule.h"
+#include "core/db/datamodule.h"
 
-#include "app/errorlog.h"
-#include "app/errors.h"
-#include "app/prompter.h"
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
 
 qint64 TdmDataBase::EventCount()
 {

@@ -1,12 +1,12 @@
-#include "db/datamodule.h"
+#include "core/db/datamodule.h"
 
-#include "app/clock.h"
-#include "app/errorlog.h"
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "db/schema.h"
+#include "core/app/clock.h"
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "core/db/schema.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>

@@ -6,8 +6,8 @@
 //
 // Messages leave through prompter(); the status bar text through statusText(). Engine
 // failures surface as EDatabaseError carrying the engine's text.
-#include "db/engine.h"
-#include "db/eventrow.h"
+#include "core/db/engine.h"
+#include "core/db/eventrow.h"
 
 #include <QDateTime>
 #include <QList>

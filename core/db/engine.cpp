@@ -1,6 +1,6 @@
-#include "db/engine.h"
+#include "core/db/engine.h"
 
-#include "app/errors.h"
+#include "core/app/errors.h"
 
 #include <QAtomicInt>
 #include <QFile>

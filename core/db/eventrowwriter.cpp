@@ -1,9 +1,9 @@
 // The event rows of one import: one transaction, one prepared statement, bound through the
 // SQLite C API on the module's own connection, as fast as SQLite inserts at all.
-#include "db/datamodule.h"
+#include "core/db/datamodule.h"
 
-#include "app/errors.h"
-#include "db/schema.h"
+#include "core/app/errors.h"
+#include "core/db/schema.h"
 
 #include <QStringEncoder>
 

@@ -1,7 +1,7 @@
-#include "db/schema.h"
+#include "core/db/schema.h"
 
-#include "app/errors.h"
-#include "db/engine.h"
+#include "core/app/errors.h"
+#include "core/db/engine.h"
 
 #include <QFile>
 #include <QFileInfo>

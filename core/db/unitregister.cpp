@@ -1,8 +1,8 @@
 // The unit register (EquipmentTable) and the unit lookup.
-#include "db/datamodule.h"
+#include "core/db/datamodule.h"
 
-#include "app/errors.h"
-#include "app/prompter.h"
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
 
 #include <QSqlRecord>
 

@@ -1,4 +1,4 @@
-#include "logfile/ansitext.h"
+#include "core/logfile/ansitext.h"
 
 namespace {
 // 0x80..0x9F; the five bytes the code page leaves undefined map to the C1 controls of the

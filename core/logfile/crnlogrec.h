@@ -2,7 +2,7 @@
 // The event record of a log file: 66 bytes, little-endian, no padding. The unit's own
 // in-memory record carries a leading tag byte that the file does not hold, so this is only
 // the part on disk.
-#include "logfile/bytereader.h"
+#include "core/logfile/bytereader.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "logfile/drives.h"
+#include "core/logfile/drives.h"
 
 #include <QDir>
 #include <QFile>

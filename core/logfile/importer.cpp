@@ -1,11 +1,11 @@
-#include "logfile/importer.h"
+#include "core/logfile/importer.h"
 
-#include "app/errorlog.h"
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
 
 #include <QDir>
 #include <QFile>

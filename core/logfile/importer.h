@@ -3,7 +3,7 @@
 // file loaded whole, a download record, the parse into event rows (one transaction per file)
 // and, for a file read cleanly, the backup or deletion the options ask for. No widgets: the
 // shell shows progress through the callbacks and messages come through prompter().
-#include "logfile/parser.h"
+#include "core/logfile/parser.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "logfile/parser.h"
+#include "core/logfile/parser.h"
 
-#include "app/info.h"
-#include "app/prompter.h"
-#include "logfile/ansitext.h"
-#include "logfile/bytereader.h"
-#include "logfile/crnlogrec.h"
+#include "core/app/info.h"
+#include "core/app/prompter.h"
+#include "core/logfile/ansitext.h"
+#include "core/logfile/bytereader.h"
+#include "core/logfile/crnlogrec.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 // name lists it carries and turns every 66-byte record into an event row for a sink. Its
 // state (equipment type, layout, name lists, rows stored) stays inspectable after a parse
 // and is reused for the next file.
-#include "db/eventrow.h"
-#include "vocab/vocab.h"
+#include "core/db/eventrow.h"
+#include "core/vocab/vocab.h"
 
 #include <QByteArrayView>
 #include <QStringList>

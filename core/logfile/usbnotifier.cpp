@@ -1,4 +1,4 @@
-#include "logfile/usbnotifier.h"
+#include "core/logfile/usbnotifier.h"
 
 #include <QFile>
 #include <QSocketNotifier>

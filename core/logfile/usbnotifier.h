@@ -3,7 +3,7 @@
 // USB devices, plus a watch on the mount table, because a desktop mounts a stick a moment after
 // the device arrives and a container has no udev at all. A removable file system appearing in
 // the mount table counts as an insertion, one disappearing as a removal.
-#include "logfile/drives.h"
+#include "core/logfile/drives.h"
 
 #include <QList>
 #include <QObject>

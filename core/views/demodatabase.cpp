@@ -1,8 +1,8 @@
-#include "views/demodatabase.h"
+#include "core/views/demodatabase.h"
 
-#include "app/errors.h"
-#include "db/engine.h"
-#include "vocab/vocab.h"
+#include "core/app/errors.h"
+#include "core/db/engine.h"
+#include "core/vocab/vocab.h"
 
 #include <sqlite3.h>
 

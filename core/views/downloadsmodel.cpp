@@ -1,7 +1,7 @@
-#include "views/downloadsmodel.h"
+#include "core/views/downloadsmodel.h"
 
-#include "db/datamodule.h"
-#include "views/eventformat.h"
+#include "core/db/datamodule.h"
+#include "core/views/eventformat.h"
 
 DownloadsModel::DownloadsModel(TdmDataBase *dm, QObject *parent) : QAbstractTableModel(parent), m_dm(dm)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The download list of the viewer: every row of the data module's download records, with
 // the current download marked in the first column.
-#include "db/datamodule.h"
+#include "core/db/datamodule.h"
 
 #include <QAbstractTableModel>
 

@@ -1,4 +1,4 @@
-#include "views/equipmentmodel.h"
+#include "core/views/equipmentmodel.h"
 
 EquipmentModel::EquipmentModel(TdmDataBase *dm, QObject *parent) : QAbstractTableModel(parent), m_dm(dm)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The unit register for a grid: serial number and description of every registered unit.
-#include "db/datamodule.h"
+#include "core/db/datamodule.h"
 
 #include <QAbstractTableModel>
 #include <QList>

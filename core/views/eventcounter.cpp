@@ -1,4 +1,4 @@
-#include "views/eventcounter.h"
+#include "core/views/eventcounter.h"
 
 #include <QCoreApplication>
 #include <QFile>

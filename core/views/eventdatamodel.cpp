@@ -1,7 +1,7 @@
-#include "views/eventdatamodel.h"
+#include "core/views/eventdatamodel.h"
 
-#include "db/datamodule.h"
-#include "views/eventformat.h"
+#include "core/db/datamodule.h"
+#include "core/views/eventformat.h"
 
 #include <QSqlQuery>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "views/eventformat.h"
+#include "core/views/eventformat.h"
 
 #include <QDateTime>
 #include <QLocale>

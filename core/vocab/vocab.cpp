@@ -1,4 +1,4 @@
-#include "vocab/vocab.h"
+#include "core/vocab/vocab.h"
 
 namespace {
 QStringList padded(QStringList list, int size)

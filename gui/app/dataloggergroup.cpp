@@ -1,4 +1,4 @@
-#include "app/dataloggergroup.h"
+#include "gui/app/dataloggergroup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "app/filechooser.h"
+#include "gui/app/filechooser.h"
 
 #include <QFileDialog>
 

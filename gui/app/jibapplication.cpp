@@ -1,6 +1,6 @@
-#include "app/jibapplication.h"
+#include "gui/app/jibapplication.h"
 
-#include "app/errorlog.h"
+#include "core/app/errorlog.h"
 
 TJibApplication::TJibApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

@@ -1,8 +1,8 @@
-#include "app/logfileoptions.h"
+#include "gui/app/logfileoptions.h"
 
-#include "app/guard.h"
-#include "app/info.h"
-#include "logfile/logfilegroup.h"
+#include "core/app/guard.h"
+#include "core/app/info.h"
+#include "gui/logfile/logfilegroup.h"
 
 #include <QCheckBox>
 

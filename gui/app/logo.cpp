@@ -1,4 +1,4 @@
-#include "app/logo.h"
+#include "gui/app/logo.h"
 
 #include <QPainter>
 #include <QPainterPath>

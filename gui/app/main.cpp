@@ -1,11 +1,11 @@
 // jibtracer: the desktop program.
-#include "app/info.h"
-#include "app/jibapplication.h"
-#include "app/mainfrm.h"
-#include "app/program.h"
-#include "app/qtprompter.h"
-#include "app/screenshots.h"
-#include "app/singleinstance.h"
+#include "core/app/info.h"
+#include "gui/app/jibapplication.h"
+#include "gui/app/mainfrm.h"
+#include "gui/app/program.h"
+#include "gui/app/qtprompter.h"
+#include "gui/app/screenshots.h"
+#include "core/app/singleinstance.h"
 
 #include <QTimer>
 

@@ -1,13 +1,13 @@
-#include "app/program.h"
+#include "gui/app/program.h"
 
-#include "app/guard.h"
-#include "app/mainfrm.h"
-#include "app/prompter.h"
-#include "app/shutdownnotice.h"
-#include "app/singleinstance.h"
-#include "db/clearrecrds.h"
-#include "db/datamodule.h"
-#include "views/serialnumberfrm.h"
+#include "core/app/guard.h"
+#include "gui/app/mainfrm.h"
+#include "core/app/prompter.h"
+#include "gui/app/shutdownnotice.h"
+#include "core/app/singleinstance.h"
+#include "gui/db/clearrecrds.h"
+#include "core/db/datamodule.h"
+#include "gui/views/serialnumberfrm.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "app/qtprompter.h"
+#include "gui/app/qtprompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #pragma once
 // Core's messages and questions as Qt message boxes.
-#include "app/prompter.h"
+#include "core/app/prompter.h"
 
 class QWidget;
 

@@ -1,16 +1,16 @@
-#include "app/screenshots.h"
+#include "gui/app/screenshots.h"
 
-#include "app/dataloggergroup.h"
-#include "app/mainfrm.h"
-#include "app/program.h"
-#include "app/settingspage.h"
-#include "app/shutdownnotice.h"
-#include "db/clearrecrds.h"
-#include "logfile/logfilegroup.h"
-#include "logfile/logfilelistpage.h"
-#include "views/dbviewerpage.h"
-#include "views/serialnumberfrm.h"
-#include "views/unitregisterpage.h"
+#include "gui/app/dataloggergroup.h"
+#include "gui/app/mainfrm.h"
+#include "gui/app/program.h"
+#include "gui/app/settingspage.h"
+#include "gui/app/shutdownnotice.h"
+#include "gui/db/clearrecrds.h"
+#include "gui/logfile/logfilegroup.h"
+#include "gui/logfile/logfilelistpage.h"
+#include "gui/views/dbviewerpage.h"
+#include "gui/views/serialnumberfrm.h"
+#include "gui/views/unitregisterpage.h"
 
 #include <QApplication>
 #include <QDir>

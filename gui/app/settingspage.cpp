@@ -1,13 +1,13 @@
-#include "app/settingspage.h"
+#include "gui/app/settingspage.h"
 
-#include "app/errorlog.h"
-#include "app/errors.h"
-#include "app/filechooser.h"
-#include "app/guard.h"
-#include "app/info.h"
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+#include "gui/app/filechooser.h"
+#include "core/app/guard.h"
+#include "core/app/info.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
 
 #include <QComboBox>
 #include <QDialog>

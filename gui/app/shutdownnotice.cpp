@@ -1,4 +1,4 @@
-#include "app/shutdownnotice.h"
+#include "gui/app/shutdownnotice.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,8 +1,8 @@
-#include "db/clearrecrds.h"
+#include "gui/db/clearrecrds.h"
 
-#include "app/guard.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
+#include "core/app/guard.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
 
 #include <QDateEdit>
 #include <QFrame>

@@ -1,12 +1,12 @@
-#include "logfile/logfilecontrol.h"
+#include "gui/logfile/logfilecontrol.h"
 
-#include "app/errorlog.h"
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/prompter.h"
-#include "logfile/drives.h"
-#include "logfile/logfilegroup.h"
-#include "logfile/logfilelistpage.h"
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "core/app/prompter.h"
+#include "core/logfile/drives.h"
+#include "gui/logfile/logfilegroup.h"
+#include "gui/logfile/logfilelistpage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

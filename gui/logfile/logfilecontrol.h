@@ -3,8 +3,8 @@
 // the page shows, when its tab is visible, the "Log File" group's options, and the import walk
 // over the ticked files. The main window owns the widgets and hands them in; it forwards its
 // page change, the "Load File from Directory" command and its showing and closing here.
-#include "logfile/importer.h"
-#include "logfile/usbnotifier.h"
+#include "core/logfile/importer.h"
+#include "core/logfile/usbnotifier.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "logfile/logfilegroup.h"
+#include "gui/logfile/logfilegroup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
-#include "logfile/logfilelistpage.h"
+#include "gui/logfile/logfilelistpage.h"
 
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "logfile/drives.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "core/logfile/drives.h"
 
 #include <QComboBox>
 #include <QDir>

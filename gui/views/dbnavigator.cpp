@@ -1,4 +1,4 @@
-#include "views/dbnavigator.h"
+#include "gui/views/dbnavigator.h"
 
 #include <QHBoxLayout>
 #include <QStyle>

@@ -1,11 +1,11 @@
-#include "views/dbviewerpage.h"
+#include "gui/views/dbviewerpage.h"
 
-#include "app/guard.h"
-#include "db/datamodule.h"
-#include "views/downloadsmodel.h"
-#include "views/eventcounter.h"
-#include "views/eventdatamodel.h"
-#include "views/eventformat.h"
+#include "core/app/guard.h"
+#include "core/db/datamodule.h"
+#include "core/views/downloadsmodel.h"
+#include "core/views/eventcounter.h"
+#include "core/views/eventdatamodel.h"
+#include "core/views/eventformat.h"
 
 #include <QAction>
 #include <QEvent>

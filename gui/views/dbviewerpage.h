@@ -2,7 +2,7 @@
 // The "Database Viewer" page: the download list (or the events of the current download),
 // its navigator and the number of logged events. The current download is the data
 // module's; the page tells the main window the current unit's description.
-#include "views/dbnavigator.h"
+#include "gui/views/dbnavigator.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "views/serialnumberfrm.h"
+#include "gui/views/serialnumberfrm.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

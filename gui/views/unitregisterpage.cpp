@@ -1,10 +1,10 @@
-#include "views/unitregisterpage.h"
+#include "gui/views/unitregisterpage.h"
 
-#include "app/guard.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
-#include "views/equipmentmodel.h"
-#include "views/serialnumberfrm.h"
+#include "core/app/guard.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
+#include "core/views/equipmentmodel.h"
+#include "gui/views/serialnumberfrm.h"
 
 #include <QHeaderView>
 #include <QLabel>

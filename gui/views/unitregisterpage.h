@@ -1,7 +1,7 @@
 #pragma once
 // The "Unit Register" page: the registered units, their navigator and the description of
 // the current unit, edited in place.
-#include "views/dbnavigator.h"
+#include "gui/views/dbnavigator.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // jibtracer-cli settings: listing, reading and changing the store from a shell.
-#include "clirunner.h"
-#include "testhome.h"
+#include "tests/common/clirunner.h"
+#include "tests/testhome.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // The error log and the central handler: entries, their format, and that logging can never
 // fail the program.
-#include "app/clock.h"
-#include "app/errorlog.h"
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "testhome.h"
+#include "core/app/clock.h"
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "tests/testhome.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The settings store: kinds, defaults stored on first read, conversions, the file it keeps,
 // and the passwords it must never keep in clear.
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/prompter.h"
-#include "testhome.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "core/app/prompter.h"
+#include "tests/testhome.h"
 
 #include <QtTest>
 

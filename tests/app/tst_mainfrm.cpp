@@ -1,16 +1,16 @@
 // The main window: what the creation and first showing leave on screen, the Settings page
 // with its lock, passwords and database file dialog, the import option boxes, and "Clear Old
 // Records" with the counter after it.
-#include "app/clock.h"
-#include "app/databasesearch.h"
-#include "app/dataloggergroup.h"
-#include "app/shutdownnotice.h"
-#include "app/errorlog.h"
-#include "app/settingspage.h"
-#include "app/version.h"
-#include "logfile/logfilegroup.h"
-#include "views/dbviewerpage.h"
-#include "views/programfixture.h"
+#include "core/app/clock.h"
+#include "core/app/databasesearch.h"
+#include "gui/app/dataloggergroup.h"
+#include "gui/app/shutdownnotice.h"
+#include "core/app/errorlog.h"
+#include "gui/app/settingspage.h"
+#include "core/app/version.h"
+#include "gui/logfile/logfilegroup.h"
+#include "gui/views/dbviewerpage.h"
+#include "tests/views/programfixture.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // Program start: the database search with its questions, the offer of a new database, the
 // single-instance guard, and errors escaping handlers ending in the central handler.
-#include "app/errorlog.h"
-#include "app/errors.h"
-#include "app/jibapplication.h"
-#include "app/singleinstance.h"
-#include "views/programfixture.h"
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+#include "gui/app/jibapplication.h"
+#include "core/app/singleinstance.h"
+#include "tests/views/programfixture.h"
 
 #include <QLockFile>
 #include <QProcess>

@@ -1,10 +1,10 @@
 #pragma once
 // A database file in a temporary folder, made empty or from SQL, with a data module on it.
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
-#include "db/schema.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
+#include "core/db/schema.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The database commands of jibtracer-cli, run as a separate process in the test home.
-#include "app/clock.h"
-#include "clirunner.h"
-#include "dbfixture.h"
-#include "testhome.h"
+#include "core/app/clock.h"
+#include "tests/common/clirunner.h"
+#include "tests/db/dbfixture.h"
+#include "tests/testhome.h"
 
 class TestCliDb : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // The engine: opening files, the Jet SQL it accepts, and the indexes its day ranges use.
-#include "dbfixture.h"
-#include "testhome.h"
+#include "tests/db/dbfixture.h"
+#include "tests/testhome.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 // Download records, event rows, the unit register and clearing, on real database files.
-#include "app/clock.h"
-#include "dbfixture.h"
-#include "testhome.h"
+#include "core/app/clock.h"
+#include "tests/db/dbfixture.h"
+#include "tests/testhome.h"
 
 #include <QSignalSpy>
 

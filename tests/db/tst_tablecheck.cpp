@@ -1,6 +1,6 @@
 // The start-up table check, field completion and the module's creation.
-#include "dbfixture.h"
-#include "testhome.h"
+#include "tests/db/dbfixture.h"
+#include "tests/testhome.h"
 
 #include <QSignalSpy>
 

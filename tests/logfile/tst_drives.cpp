@@ -1,10 +1,10 @@
 // Removable-drive discovery over fixture mount tables and sysfs trees, and the CLI's listing.
-#include "stickfixture.h"
-#include "testhome.h"
+#include "tests/logfile/stickfixture.h"
+#include "tests/testhome.h"
 
-#include "logfile/drives.h"
+#include "core/logfile/drives.h"
 
-#include "clirunner.h"
+#include "tests/common/clirunner.h"
 
 struct DriveSpec {
     QString name;

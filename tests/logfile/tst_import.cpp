@@ -1,16 +1,16 @@
 // The import driver on real database files in a temporary home: download records, event rows,
 // backup and deletion of clean files, damaged and unreadable files, progress; and the
 // jibtracer-cli import command end to end.
-#include "common/clirunner.h"
-#include "common/logfilebuilder.h"
-#include "testhome.h"
+#include "tests/common/clirunner.h"
+#include "tests/common/logfilebuilder.h"
+#include "tests/testhome.h"
 
-#include "app/info.h"
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
-#include "db/schema.h"
-#include "logfile/importer.h"
+#include "core/app/info.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
+#include "core/db/schema.h"
+#include "core/logfile/importer.h"
 
 namespace {
 

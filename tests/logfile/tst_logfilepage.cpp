@@ -1,19 +1,19 @@
 // The "Log File List" page and the window's stick handling: the file list and its popup menu,
 // insertion, removal, entering the page, and the import walk over the ticked files.
-#include "common/logfilebuilder.h"
-#include "stickfixture.h"
-#include "testhome.h"
+#include "tests/common/logfilebuilder.h"
+#include "tests/logfile/stickfixture.h"
+#include "tests/testhome.h"
 
-#include "app/errors.h"
-#include "app/info.h"
-#include "app/logfileoptions.h"
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "db/datamodule.h"
-#include "db/schema.h"
-#include "logfile/logfilecontrol.h"
-#include "logfile/logfilegroup.h"
-#include "logfile/logfilelistpage.h"
+#include "core/app/errors.h"
+#include "core/app/info.h"
+#include "gui/app/logfileoptions.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "core/db/datamodule.h"
+#include "core/db/schema.h"
+#include "gui/logfile/logfilecontrol.h"
+#include "gui/logfile/logfilegroup.h"
+#include "gui/logfile/logfilelistpage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The stick page inside the real main window: the tab follows the stick from start-up, the page
 // change swaps the groups, and an import from the page reaches the viewer's counter.
-#include "common/logfilebuilder.h"
-#include "stickfixture.h"
-#include "views/programfixture.h"
+#include "tests/common/logfilebuilder.h"
+#include "tests/logfile/stickfixture.h"
+#include "tests/views/programfixture.h"
 
-#include "app/dataloggergroup.h"
-#include "logfile/logfilecontrol.h"
-#include "logfile/logfilegroup.h"
-#include "logfile/logfilelistpage.h"
-#include "views/dbviewerpage.h"
+#include "gui/app/dataloggergroup.h"
+#include "gui/logfile/logfilecontrol.h"
+#include "gui/logfile/logfilegroup.h"
+#include "gui/logfile/logfilelistpage.h"
+#include "gui/views/dbviewerpage.h"
 
 #include <QApplication>
 #include <QPushButton>

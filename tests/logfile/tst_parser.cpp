@@ -1,11 +1,11 @@
 // The log-file parser over files built byte by byte: layouts and name lists, record columns,
 // terminators and their warnings, dates, and inputs of any shape.
-#include "testhome.h"
-#include "common/logfilebuilder.h"
+#include "tests/testhome.h"
+#include "tests/common/logfilebuilder.h"
 
-#include "app/info.h"
-#include "app/prompter.h"
-#include "logfile/parser.h"
+#include "core/app/info.h"
+#include "core/app/prompter.h"
+#include "core/logfile/parser.h"
 
 #include <QRandomGenerator>
 #include <ctime>

@@ -1,9 +1,9 @@
 // The notifier's mount-table watch: drives that appear or go are reported once each, also when
 // a handler runs a nested event loop, and the fixture table is picked up by polling.
-#include "stickfixture.h"
-#include "testhome.h"
+#include "tests/logfile/stickfixture.h"
+#include "tests/testhome.h"
 
-#include "logfile/usbnotifier.h"
+#include "core/logfile/usbnotifier.h"
 
 class TestUsbNotifier : public QObject {
     Q_OBJECT

@@ -1,19 +1,19 @@
 #pragma once
 // The desktop program in a test: a fresh home, no sticks, scripted message boxes and file
 // dialogs, an event database made for the test, and the windows made in their real order.
-#include "app/filechooser.h"
-#include "app/info.h"
-#include "app/mainfrm.h"
-#include "app/paths.h"
-#include "app/program.h"
-#include "app/prompter.h"
-#include "db/clearrecrds.h"
-#include "db/datamodule.h"
-#include "db/schema.h"
-#include "testhome.h"
-#include "views/dbviewerpage.h"
-#include "views/demodatabase.h"
-#include "views/serialnumberfrm.h"
+#include "gui/app/filechooser.h"
+#include "core/app/info.h"
+#include "gui/app/mainfrm.h"
+#include "core/app/paths.h"
+#include "gui/app/program.h"
+#include "core/app/prompter.h"
+#include "gui/db/clearrecrds.h"
+#include "core/db/datamodule.h"
+#include "core/db/schema.h"
+#include "tests/testhome.h"
+#include "gui/views/dbviewerpage.h"
+#include "core/views/demodatabase.h"
+#include "gui/views/serialnumberfrm.h"
 
 #include <QDateEdit>
 #include <QDir>

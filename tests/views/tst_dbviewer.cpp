@@ -1,11 +1,11 @@
 // The database viewer: row clicks, the navigator, sorting, the unit description and the
 // Event Data view of the current download.
-#include "app/dataloggergroup.h"
-#include "views/dbviewerpage.h"
-#include "views/downloadsmodel.h"
-#include "views/eventdatamodel.h"
-#include "views/eventformat.h"
-#include "views/programfixture.h"
+#include "gui/app/dataloggergroup.h"
+#include "gui/views/dbviewerpage.h"
+#include "core/views/downloadsmodel.h"
+#include "core/views/eventdatamodel.h"
+#include "core/views/eventformat.h"
+#include "tests/views/programfixture.h"
 
 #include <QHeaderView>
 #include <QRadioButton>

@@ -1,8 +1,8 @@
 // Event Data: how stored values read, and the lazy model that pages through the events of one
 // download in time order.
-#include "views/eventdatamodel.h"
-#include "views/eventformat.h"
-#include "views/programfixture.h"
+#include "core/views/eventdatamodel.h"
+#include "core/views/eventformat.h"
+#include "tests/views/programfixture.h"
 
 #include <QSet>
 #include <QtTest>

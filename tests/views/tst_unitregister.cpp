@@ -1,9 +1,9 @@
 // The unit register: adding with the serial-number dialog (duplicates, letter case, empty),
 // deleting with its question, editing a description, and the viewer following the register.
-#include "app/dataloggergroup.h"
-#include "views/equipmentmodel.h"
-#include "views/programfixture.h"
-#include "views/unitregisterpage.h"
+#include "gui/app/dataloggergroup.h"
+#include "core/views/equipmentmodel.h"
+#include "tests/views/programfixture.h"
+#include "gui/views/unitregisterpage.h"
 
 #include <QTabWidget>
 #include <QtTest>

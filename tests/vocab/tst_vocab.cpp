@@ -1,7 +1,7 @@
 // The fixed name tables and their lookups, including the texts whose spacing and doubling
 // are easy to "correct" by mistake.
-#include "testhome.h"
-#include "vocab/vocab.h"
+#include "tests/testhome.h"
+#include "core/vocab/vocab.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "app/databasesearch.h"
+#include "core/app/databasesearch.h"
 
-#include "app/info.h"
-#include "app/paths.h"
-#include "app/prompter.h"
-#include "db/schema.h"
+#include "core/app/info.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
+#include "core/db/schema.h"
 
 #include <QDateTime>
 #include <QDir>

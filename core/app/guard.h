@@ -1,7 +1,7 @@
 #pragma once
 // Every command and event handler of the windows runs through Guarded: an error escaping it
 // reaches the central handler (logged when "Log Errors" is on) and the program carries on.
-#include "app/errorlog.h"
+#include "core/app/errorlog.h"
 
 #include <exception>
 #include <utility>

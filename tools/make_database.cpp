@@ -3,8 +3,8 @@
 // file filled with demo downloads, units and events (screenshots, trying things out).
 //   jt-make-database FILE
 //   jt-make-database --demo DOWNLOADS EVENTS_PER_DOWNLOAD UNITS FILE
-#include "db/schema.h"
-#include "views/demodatabase.h"
+#include "core/db/schema.h"
+#include "core/views/demodatabase.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
