@@ -137,14 +137,14 @@ int main(int argc, char **argv)
         // SQLite plus the conversions it needs.
         double writing = 0;
         for (int d = 0; d < downloads; ++d) {
-            dm.DownloadTableUpdateFileSerialNum(QString::number(1000 + d % 10));
+            const qint32 downLoad = dm.DownloadTableUpdateFileSerialNum(QString::number(1000 + d % 10));
             const qint64 from = rows * d / downloads, to = rows * (d + 1) / downloads;
             QList<CraneEventRow> batch;
             batch.reserve(to - from);
             for (qint64 i = from; i < to; ++i)
                 batch.append(rowNumber(i, start, names));
             writing += seconds([&] {
-                auto w = dm.BeginEventRows();
+                auto w = dm.BeginEventRows(downLoad);
                 for (const CraneEventRow &r : batch)
                     w->append(r);
                 w->commit();

@@ -1,6 +1,8 @@
 #pragma once
 // The command-line tool's commands. Each command lives in its own file and registers itself
 // with a JT_CLI_COMMAND line; main() parses the options and dispatches.
+#include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@ struct CliOption {
 
 struct CliArgs {
     QStringList positional;        // after the command name
+    QList<QByteArray> nativePositional; // the same as given, in the file system's bytes
     QMap<QString, QString> values; // option name -> value ("" for flags)
     bool has(const QString &opt) const { return values.contains(opt); }
     QString value(const QString &opt) const { return values.value(opt); }

@@ -16,9 +16,16 @@ int run(const CliArgs &a)
     } release;
 
     TLogFileImporter importer(module.get());
+    importer.Duplicates = a.has(QStringLiteral("--allow-duplicates")) ? drRead : drSkip;
     bool allOk = true;
-    for (const ImportFileResult &r : importer.ReadLogFiles(a.positional))
+    bool skipped = false;
+    for (const QByteArray &path : a.nativePositional) {
+        const ImportFileResult r = importer.ReadLogFileNative(path);
         allOk = allOk && r.ok();
+        skipped = skipped || r.duplicateOf != 0;
+    }
+    if (skipped)
+        cliErr(QStringLiteral("--allow-duplicates reads such files again."));
     return allOk ? kExitOk : kExitFailed;
 }
 
@@ -26,8 +33,10 @@ int run(const CliArgs &a)
 
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("import"),
-    QStringLiteral("import [--db FILE] [--yes] FILE..."),
+    QStringLiteral("import [--db FILE] [--yes] [--allow-duplicates] FILE..."),
     QStringLiteral("Reads log files into the database in the given order, then backs up or deletes each clean one as the settings say."),
-    {kDbOption, {QStringLiteral("--yes"), {}, QStringLiteral("answer questions with OK or Yes")}},
+    {kDbOption,
+     {QStringLiteral("--yes"), {}, QStringLiteral("answer questions with OK or Yes")},
+     {QStringLiteral("--allow-duplicates"), {}, QStringLiteral("read a file again although the same bytes were read before")}},
     run,
 });

@@ -7,6 +7,7 @@
 #include "core/app/prompter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <map>
@@ -99,6 +100,9 @@ int main(int argc, char **argv)
         }
         if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
             parsed.positional << a;
+            // A QCoreApplication keeps every argument, so argv[i + 1] is this one; file names
+            // that are not UTF-8 survive only as these bytes.
+            parsed.nativePositional << (i + 1 < argc ? QByteArray(argv[i + 1]) : QFile::encodeName(a));
             continue;
         }
         if (a == QLatin1String("--help")) {

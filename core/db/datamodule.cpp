@@ -417,18 +417,9 @@ bool TdmDataBase::LocateDownload(qint32 downLoad)
 
 qint32 TdmDataBase::appendDownload(const QString &craneId)
 {
-    if (!Connected())
-        throw EDatabaseError(QStringLiteral("Connection to DataBase Failed"));
-    if (!m_open[dsDownLoad])
-        openDataSet(dsDownLoad);
-    const QDateTime now = currentDateTime();
-    m_engine.Execute(QStringLiteral("INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)"), {craneId, now});
-    const qint32 id = qint32(m_engine.LastInsertId());
-    m_downloads.append(DownloadRow{id, craneId, now});
-    m_current = int(m_downloads.size()) - 1;
-    m_bof = m_eof = false;
-    emit downloadsChanged();
-    return id;
+    std::unique_ptr<EventRowWriter> w = BeginDownload(craneId);
+    w->commit();
+    return w->downLoad();
 }
 
 qint32 TdmDataBase::DownloadTableUpdateFileSerialNum(const QString &SerialNum)
@@ -439,13 +430,6 @@ qint32 TdmDataBase::DownloadTableUpdateFileSerialNum(const QString &SerialNum)
 qint32 TdmDataBase::DownloadTableUpdateUSB(const QString &craneIdText)
 {
     return appendDownload(craneIdText);
-}
-
-qint32 TdmDataBase::NewestDownload()
-{
-    if (!Connected())
-        return 0;
-    return m_engine.Scalar(QStringLiteral("SELECT max(DownLoad) FROM DownloadReqTable")).toInt();
 }
 
 // ---------------------------------------------------------------- event words

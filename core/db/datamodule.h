@@ -8,6 +8,8 @@
 // failures surface as EDatabaseError carrying the engine's text.
 #include "core/db/engine.h"
 #include "core/db/eventrow.h"
+#include "core/db/fingerprint.h"
+#include "core/db/sqlite.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,8 +19,6 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
-
-struct sqlite3_stmt;
 
 enum tDataSet { dsCrnEvent, dsEquipment, dsDownLoad };
 
@@ -90,12 +90,10 @@ public:
     bool Eof() const;
     bool LocateDownload(qint32 downLoad); // exact; false leaves the current row
 
-    // A new download record (CraneID, DateTime = now to the millisecond); it becomes the
-    // current row. Returns its DownLoad.
+    // A new download record without events (CraneID, DateTime = now to the millisecond); it
+    // becomes the current row. Returns its DownLoad. An import uses BeginDownload instead.
     qint32 DownloadTableUpdateFileSerialNum(const QString &SerialNum);
     qint32 DownloadTableUpdateUSB(const QString &craneIdText);
-    // The newest download number (the last row), 0 when there is none.
-    qint32 NewestDownload();
     // A direct download from a display unit stores no event rows.
     bool EventTableUpdateUSB() { return false; }
 
@@ -106,29 +104,40 @@ public:
     EventWord EventRec;
     QDateTime DateTime_Stamp;
 
-    // --- Event rows of one import: one transaction and one prepared statement for all
-    // rows. Every row goes to the newest download record (the one made for the import).
-    // While the connection is closed nothing is written and append() returns false.
+    // --- Event rows: one transaction and one prepared statement for all rows of an import.
+    // Nothing of it is visible to anyone, this module's download list included, before
+    // commit(); a writer dropped uncommitted, a failure or a killed process leave nothing.
     class EventRowWriter {
     public:
         ~EventRowWriter(); // rolls back unless committed
+        // False while the connection is closed (nothing is written then).
         bool append(const CraneEventRow &row);
+        // The log file these rows come from; stored under this writer's download number
+        // and the download record's time, in the same transaction.
+        void StoreFingerprint(const LogFileFingerprint &fingerprint);
         void commit();
         qint64 rowsWritten() const { return m_rows; }
         qint32 downLoad() const { return m_downLoad; }
+        // Values bound for the last row, and the parameters the statement has: equal, or a
+        // column would take another's value.
+        int BoundValues() const { return m_bound; }
+        int ParameterCount() const { return m_stmt.parameterCount(); }
         EventRowWriter(const EventRowWriter &) = delete;
         EventRowWriter &operator=(const EventRowWriter &) = delete;
 
     private:
         friend class TdmDataBase;
         explicit EventRowWriter(TdmDataBase *module);
+        void begin(qint32 downLoad);
         void abandon(); // the connection is closing: drop the statement, write no more
         TdmDataBase *m_module;
-        sqlite3_stmt *m_stmt = nullptr;
+        std::optional<SqliteTransaction> m_tx;
+        SqliteStatement m_stmt; // after m_tx: finalized before the rollback
         qint32 m_downLoad = 0;
         qint64 m_rows = 0;
-        bool m_open = false;
+        int m_bound = 0;
         bool m_abandoned = false;
+        std::optional<DownloadRow> m_made; // the download record this writer made
 
     public:
         struct TextCache {
@@ -140,7 +149,18 @@ public:
     private:
         TextCache m_text[3]; // EventString, ProgName, WindUnits
     };
-    std::unique_ptr<EventRowWriter> BeginEventRows();
+    // A new download record for craneId (DateTime = now) and its event rows, in one
+    // transaction: the rows carry the number the insert returned. Raises EDatabaseError
+    // while the connection is closed.
+    std::unique_ptr<EventRowWriter> BeginDownload(const QString &craneId);
+    // Event rows for an existing download record.
+    std::unique_ptr<EventRowWriter> BeginEventRows(qint32 downLoad);
+
+    // --- Fingerprints of log files read (LogFileFingerprintTable).
+    // The newest fingerprint of a file with the same size and SHA-256 whose download record
+    // still exists (a cleared download no longer counts); none when the file is new.
+    std::optional<LogFileFingerprint> FindLogFile(const LogFileFingerprint &file);
+    QList<LogFileFingerprint> LogFileFingerprints(); // every one kept, by download number
 
     // --- Unit register (EquipmentTbl).
     struct EquipmentRow {

@@ -60,11 +60,6 @@ void put2(char *p, int v)
 
 } // namespace
 
-void ThrowSqliteError(sqlite3 *db, const char *what)
-{
-    throw EDatabaseError(QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db))));
-}
-
 DbEngine::DbEngine() = default;
 
 DbEngine::~DbEngine()
@@ -125,7 +120,7 @@ void DbEngine::OpenFile(const QString &path)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         // mode=rw: read-write, and never create a file that is not there.
         db.setDatabaseName(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (!db.open()) {
             const QString why = engineText(db.lastError());
             db = QSqlDatabase();
@@ -142,10 +137,11 @@ void DbEngine::OpenFile(const QString &path)
         Close();
         throw EDatabaseError(QStringLiteral("%1 is not a database file of this program (%2).").arg(path, e.message()));
     }
-    // Shared use by the program and the command-line tool; a read-only folder keeps the
-    // file's own journal mode.
+    // Shared use by the program and the command-line tool (readers never wait for a writer);
+    // a read-only folder keeps the file's own journal mode. Every commit reaches the disk
+    // before it returns: an import may delete its log file right after.
     sqlite3_exec(Handle(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(Handle(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(Handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 }
 
 void DbEngine::Close()
@@ -343,25 +339,4 @@ bool DbEngine::HasColumn(const QString &table, const QString &column)
         if (c.name.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-DbEngine::Transaction::Transaction(DbEngine &engine) : m_engine(engine)
-{
-    if (sqlite3_exec(m_engine.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        ThrowSqliteError(m_engine.Handle(), "BEGIN");
-}
-
-DbEngine::Transaction::~Transaction()
-{
-    if (!m_done && m_engine.Connected())
-        sqlite3_exec(m_engine.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void DbEngine::Transaction::commit()
-{
-    if (m_done)
-        return;
-    if (sqlite3_exec(m_engine.Handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        ThrowSqliteError(m_engine.Handle(), "COMMIT");
-    m_done = true;
 }

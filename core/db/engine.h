@@ -3,6 +3,8 @@
 // connection string and the SQL shapes the rest of the program is written in (Jet dialect:
 // `delete * from`, FORMAT(col,'yyyy/MM/dd') day ranges, trailing ";") and runs them on
 // SQLite. Values always travel as bound parameters, never inside the SQL text.
+#include "core/db/sqlite.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -68,18 +70,23 @@ public:
     QSqlDatabase Database() const;    // for Qt models over this connection
     sqlite3 *Handle() const;          // for bulk writers using the C API on this connection
 
-    // Rolls back unless committed. Not nestable.
-    class Transaction {
+    // A write transaction on this connection: rolls back unless committed. Not nestable.
+    class Transaction : public SqliteTransaction {
     public:
-        explicit Transaction(DbEngine &engine);
-        ~Transaction();
-        void commit();
-        Transaction(const Transaction &) = delete;
-        Transaction &operator=(const Transaction &) = delete;
+        explicit Transaction(DbEngine &engine)
+            : SqliteTransaction(engine.Handle()), m_engine(engine), m_handle(engine.Handle())
+        {
+        }
+        // A connection closed meanwhile took the transaction with it.
+        ~Transaction()
+        {
+            if (!m_engine.Connected() || m_engine.Handle() != m_handle)
+                abandon();
+        }
 
     private:
         DbEngine &m_engine;
-        bool m_done = false;
+        sqlite3 *m_handle;
     };
 
 private:
@@ -88,6 +95,3 @@ private:
     QString m_connectionName;
     QString m_path;
 };
-
-// Raises EDatabaseError for a failed sqlite3 C API call on db.
-void ThrowSqliteError(sqlite3 *db, const char *what);

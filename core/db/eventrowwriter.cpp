@@ -2,6 +2,7 @@
 // SQLite C API on the module's own connection, as fast as SQLite inserts at all.
 #include "core/db/datamodule.h"
 
+#include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/db/schema.h"
 
@@ -9,18 +10,40 @@
 
 #include <sqlite3.h>
 
-std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginEventRows()
+std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginDownload(const QString &craneId)
+{
+    if (!Connected())
+        throw EDatabaseError(QStringLiteral("Connection to DataBase Failed"));
+    if (!m_open[dsDownLoad])
+        openDataSet(dsDownLoad);
+    std::unique_ptr<EventRowWriter> w(new EventRowWriter(this));
+    w->begin(0);
+    const QDateTime now = currentDateTime();
+    m_engine.Execute(QStringLiteral("INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)"), {craneId, now});
+    // The number this insert was given, not the newest one: another program may be
+    // importing into the same file.
+    w->m_downLoad = qint32(m_engine.LastInsertId());
+    w->m_made = DownloadRow{w->m_downLoad, craneId, now};
+    return w;
+}
+
+std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginEventRows(qint32 downLoad)
 {
     std::unique_ptr<EventRowWriter> w(new EventRowWriter(this));
     if (!Connected())
         return w;
-    if (!m_open[dsCrnEvent])
-        openDataSet(dsCrnEvent);
-    w->m_downLoad = NewestDownload();
-    if (w->m_downLoad == 0)
-        throw EDatabaseError(QStringLiteral("There is no download record to store the events under."));
+    w->begin(downLoad);
+    return w;
+}
 
-    sqlite3 *db = m_engine.Handle();
+TdmDataBase::EventRowWriter::EventRowWriter(TdmDataBase *module) : m_module(module) {}
+
+void TdmDataBase::EventRowWriter::begin(qint32 downLoad)
+{
+    TdmDataBase &module = *m_module;
+    if (!module.m_open[dsCrnEvent])
+        module.openDataSet(dsCrnEvent);
+    sqlite3 *db = module.m_engine.Handle();
     QStringList names, marks;
     for (const QString &n : ColumnNames(CraneEventColumns())) {
         names << n;
@@ -29,36 +52,40 @@ std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginEventRows()
     const QByteArray sql = QStringLiteral("INSERT INTO EventTable (%1) VALUES (%2)")
                                .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                                .toUtf8();
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        ThrowSqliteError(db, "BEGIN");
-    w->m_open = true; // from here the destructor rolls back
-    m_activeWriter = w.get();
-    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &w->m_stmt, nullptr) != SQLITE_OK)
-        ThrowSqliteError(db, "prepare event row");
-    return w;
+    m_tx.emplace(db);
+    module.m_activeWriter = this;
+    m_stmt = SqliteStatement(db, sql, true);
+    m_downLoad = downLoad;
 }
-
-TdmDataBase::EventRowWriter::EventRowWriter(TdmDataBase *module) : m_module(module) {}
 
 TdmDataBase::EventRowWriter::~EventRowWriter()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
-    if (m_open && m_module && m_module->Connected())
-        sqlite3_exec(m_module->m_engine.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    m_stmt.finalize();
+    m_tx.reset();
     if (m_module && m_module->m_activeWriter == this)
         m_module->m_activeWriter = nullptr;
 }
 
 void TdmDataBase::EventRowWriter::abandon()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
-    m_abandoned = m_open;
-    m_open = false;
+    m_stmt.finalize();
+    if (m_tx) {
+        m_abandoned = m_tx->open();
+        m_tx->abandon();
+    }
     if (m_module && m_module->m_activeWriter == this)
         m_module->m_activeWriter = nullptr;
+}
+
+void TdmDataBase::EventRowWriter::StoreFingerprint(const LogFileFingerprint &f)
+{
+    if (!m_tx || !m_tx->open() || !m_module)
+        throw EDatabaseError(QStringLiteral("Connection to DataBase Failed"));
+    EnsureFingerprintTable(m_module->m_engine);
+    m_module->m_engine.Execute(
+        QStringLiteral("INSERT INTO LogFileFingerprintTable (DownLoad, FileName, FileSize, Sha256, ReadTime) VALUES (?, ?, ?, ?, ?)"),
+        {m_downLoad, f.FileName, f.FileSize, QString::fromLatin1(f.Sha256),
+         m_made ? m_made->DateTime : currentDateTime()});
 }
 
 namespace {
@@ -103,9 +130,9 @@ inline void bindOptDouble(sqlite3_stmt *s, int i, const std::optional<double> &v
 
 bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
 {
-    if (!m_open || !m_stmt)
+    if (!m_stmt)
         return false;
-    sqlite3_stmt *s = m_stmt;
+    sqlite3_stmt *s = m_stmt.get();
     int i = 1;
     sqlite3_bind_int(s, i++, m_downLoad);
     bindOptInt(s, i++, r.LogEvent);
@@ -138,6 +165,7 @@ bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
     sqlite3_bind_double(s, i++, r.WindSpeed);
     for (const std::optional<bool> &v : r.OutRigger)
         bindOptInt(s, i++, v);
+    m_bound = i - 1;
 
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
@@ -151,16 +179,19 @@ void TdmDataBase::EventRowWriter::commit()
 {
     if (m_abandoned)
         throw EDatabaseError(QStringLiteral("The database was closed before the events were stored."));
-    if (!m_open || !m_module)
+    if (!m_tx || !m_tx->open() || !m_module)
         return;
-    sqlite3 *db = m_module->m_engine.Handle();
-    sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        ThrowSqliteError(db, "COMMIT");
-    m_open = false;
-    m_module->m_activeWriter = nullptr;
-    if (m_module->m_eventCount >= 0)
-        m_module->m_eventCount += m_rows;
-    emit m_module->eventsChanged();
+    m_stmt.finalize();
+    m_tx->commit();
+    TdmDataBase &module = *m_module;
+    module.m_activeWriter = nullptr;
+    if (m_made) {
+        module.m_downloads.append(*m_made);
+        module.m_current = int(module.m_downloads.size()) - 1;
+        module.m_bof = module.m_eof = false;
+        emit module.downloadsChanged();
+    }
+    if (module.m_eventCount >= 0)
+        module.m_eventCount += m_rows;
+    emit module.eventsChanged();
 }

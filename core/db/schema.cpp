@@ -2,15 +2,15 @@
 
 #include "core/app/errors.h"
 #include "core/db/engine.h"
+#include "core/db/sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 const QString kDownloadReqTable = QStringLiteral("DownloadReqTable");
 const QString kEquipmentTable = QStringLiteral("EquipmentTable");
 const QString kEventTable = QStringLiteral("EventTable");
+const QString kFingerprintTable = QStringLiteral("LogFileFingerprintTable");
 
 const QStringList &RequiredTables()
 {
@@ -60,6 +60,18 @@ const QList<SchemaColumn> &EquipmentColumns()
     return c;
 }
 
+const QList<SchemaColumn> &FingerprintColumns()
+{
+    static const QList<SchemaColumn> c{
+        {"DownLoad", "INTEGER"},   // the download record its events were stored under
+        {"FileName", "VARCHAR(255)"},
+        {"FileSize", "INTEGER"},   // bytes
+        {"Sha256", "CHAR(64)"},    // lower-case hexadecimal
+        {"ReadTime", "DATETIME"},  // local time of the import
+    };
+    return c;
+}
+
 QStringList ColumnNames(const QList<SchemaColumn> &columns)
 {
     QStringList names;
@@ -77,6 +89,8 @@ QString CreateTableSql(const QString &table)
         cols = &EquipmentColumns();
     else if (table.compare(kEventTable, Qt::CaseInsensitive) == 0)
         cols = &CraneEventColumns();
+    else if (table.compare(kFingerprintTable, Qt::CaseInsensitive) == 0)
+        cols = &FingerprintColumns();
     if (!cols)
         return {};
     QStringList parts;
@@ -99,6 +113,9 @@ QStringList CreateIndexSql(const QString &table)
     if (table.compare(kEquipmentTable, Qt::CaseInsensitive) == 0)
         // Not unique: the register itself refuses duplicates, and older files may hold some.
         return {QStringLiteral("CREATE INDEX IF NOT EXISTS EquipmentTable_SerialNumber ON EquipmentTable (SerialNumber)")};
+    if (table.compare(kFingerprintTable, Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("CREATE INDEX IF NOT EXISTS LogFileFingerprintTable_Sha256 ON LogFileFingerprintTable (Sha256)"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS LogFileFingerprintTable_DownLoad ON LogFileFingerprintTable (DownLoad)")};
     return {};
 }
 
@@ -115,6 +132,21 @@ void EnsureIndexes(DbEngine &engine)
     }
 }
 
+bool HasFingerprintTable(DbEngine &engine)
+{
+    return engine.Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                         {kFingerprintTable})
+        .isValid();
+}
+
+void EnsureFingerprintTable(DbEngine &engine)
+{
+    if (!HasFingerprintTable(engine))
+        engine.Execute(CreateTableSql(kFingerprintTable));
+    for (const QString &sql : CreateIndexSql(kFingerprintTable))
+        engine.Execute(sql);
+}
+
 void CreateEmptyDatabase(const QString &path)
 {
     if (path.isEmpty())
@@ -124,26 +156,18 @@ void CreateEmptyDatabase(const QString &path)
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw EInOutError(QStringLiteral("The folder of %1 does not exist.").arg(path));
 
-    sqlite3 *db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](const QString &why) {
-        sqlite3_close(db);
+    try {
+        SqliteConnection db(path, SqliteConnection::Create);
+        db.exec("PRAGMA journal_mode=WAL");
+        SqliteTransaction transaction(db.handle());
+        for (const QString &table : RequiredTables())
+            for (const QString &sql : QStringList{CreateTableSql(table)} + CreateIndexSql(table))
+                db.exec(sql.toUtf8().constData());
+        transaction.commit();
+    } catch (const EDatabaseError &e) {
         QFile::remove(path);
-        throw EDatabaseError(QStringLiteral("Cannot create database file %1: %2").arg(path, why));
-    };
-    if (rc != SQLITE_OK)
-        fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-
-    // The file keeps the ordinary journal until a program opens it for writing, so that a
-    // copy on read-only media still reads.
-    QStringList statements{QStringLiteral("BEGIN")};
-    for (const QString &table : RequiredTables())
-        statements << CreateTableSql(table) << CreateIndexSql(table);
-    statements << QStringLiteral("COMMIT");
-    for (const QString &sql : statements) {
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        throw EDatabaseError(QStringLiteral("Cannot create database file %1: %2").arg(path, e.message()));
     }
-    sqlite3_close(db);
 }

@@ -15,6 +15,10 @@ class DbEngine;
 extern const QString kDownloadReqTable; // "DownloadReqTable"
 extern const QString kEquipmentTable;   // "EquipmentTable"
 extern const QString kEventTable;       // "EventTable"
+// The program's own record of every log file read: which download its events went to, its
+// name, size and SHA-256, and when it was read. Not one of the three tables the start-up
+// check looks for: the first import into a file makes it.
+extern const QString kFingerprintTable; // "LogFileFingerprintTable"
 
 // The three tables in the order the start-up check tests them.
 const QStringList &RequiredTables();
@@ -28,9 +32,11 @@ struct SchemaColumn {
 const QList<SchemaColumn> &CraneEventColumns();
 const QList<SchemaColumn> &DownloadReqColumns();
 const QList<SchemaColumn> &EquipmentColumns();
+const QList<SchemaColumn> &FingerprintColumns();
 QStringList ColumnNames(const QList<SchemaColumn> &columns);
 
-// The CREATE TABLE statement of one of the three tables (empty for another name).
+// The CREATE TABLE statement of one of the three tables or the fingerprint table (empty for
+// another name).
 QString CreateTableSql(const QString &table);
 // CREATE INDEX IF NOT EXISTS statements for one of the three tables.
 QStringList CreateIndexSql(const QString &table);
@@ -39,7 +45,12 @@ QStringList CreateIndexSql(const QString &table);
 // column keeps its other indexes. Never throws.
 void EnsureIndexes(DbEngine &engine);
 
-// Creates a new database file with the three tables and their indexes. Refuses (EInOutError)
+bool HasFingerprintTable(DbEngine &engine);
+// Makes the fingerprint table and its indexes when missing. Raises EDatabaseError.
+void EnsureFingerprintTable(DbEngine &engine);
+
+// Creates a new database file with the three tables and their indexes, in WAL mode (a
+// reader never holds up an import). The name is a plain path, never an SQLite URI. Refuses (EInOutError)
 // when a file is already there; raises EDatabaseError when the engine fails (the partial
 // file is removed then).
 void CreateEmptyDatabase(const QString &path);

@@ -80,12 +80,24 @@ bool TdmDataBase::AddUnit(const QString &serialNumber, const QString &descriptio
         warnTooLong(QStringLiteral("Description"), kDescriptionSize);
         return false;
     }
-    if (FindUnit(serialNumber)) {
+    // The check and the insert under one write lock: two programs adding the same unit at
+    // once store it once.
+    bool duplicate = false;
+    {
+        DbEngine::Transaction transaction(m_engine);
+        duplicate = m_engine.Scalar(QStringLiteral("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1"),
+                                    {serialNumber})
+                        .isValid();
+        if (!duplicate) {
+            m_engine.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)"),
+                             {serialNumber, description.isNull() ? QVariant() : QVariant(description)});
+            transaction.commit();
+        }
+    }
+    if (duplicate) {
         prompter().show(MsgKind::Warning, QStringLiteral("Duplicate Unit Serial Number"), mbOK, mbOK);
         return false;
     }
-    m_engine.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)"),
-                     {serialNumber, description.isNull() ? QVariant() : QVariant(description)});
     emit equipmentChanged();
     return true;
 }

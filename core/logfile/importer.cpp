@@ -6,10 +6,12 @@
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
+#include "core/logfile/logfileio.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -26,6 +28,7 @@ public:
     void refresh() { m_connected = m_db.Connected(); }
     qint32 lastDownLoad() override { return m_writer.downLoad(); }
     void append(const CraneEventRow &row) override { m_writer.append(row); }
+    void finish() override { m_writer.commit(); }
 
 private:
     TdmDataBase &m_db;
@@ -38,19 +41,20 @@ QString quoted(const QString &path)
     return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
 }
 
-// A name in folder that no file has yet: name itself, else "base (2).ext", "base (3).ext", ...
-QString freeNameIn(const QDir &folder, const QString &name)
+QString shownTime(const QDateTime &dt)
 {
-    if (!QFileInfo::exists(folder.filePath(name)))
-        return folder.filePath(name);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString ext = dot < 0 ? QString() : name.mid(dot);
-    for (int n = 2;; ++n) {
-        const QString candidate = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
+    return QLocale().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString alreadyRead(const LogFileFingerprint &seen)
+{
+    return QStringLiteral("This log file was already read as download %1 on %2.").arg(seen.DownLoad).arg(shownTime(seen.ReadTime));
+}
+
+// The file name without its folder, from the path's own bytes.
+QString fileNameOf(const QByteArray &path)
+{
+    return DisplayPath(path.mid(path.lastIndexOf('/') + 1));
 }
 
 } // namespace
@@ -84,24 +88,65 @@ QList<ImportFileResult> TLogFileImporter::ReadLogFiles(const QStringList &paths,
 
 ImportFileResult TLogFileImporter::ReadLogFile(const QString &path, const ImportCallbacks &callbacks)
 {
-    ImportFileResult result;
-    result.path = path;
-    const QString serial = SerialNumberFromFileName(QFileInfo(path).fileName());
+    return ReadLogFileNative(QFile::encodeName(path), callbacks);
+}
 
-    QFile file(path);
+bool TLogFileImporter::readAgain(const LogFileFingerprint &seen, const QString &path)
+{
+    switch (Duplicates) {
+    case drRead:
+        return true;
+    case drSkip:
+        prompter().warning(alreadyRead(seen) + QStringLiteral(" %1 was not read again.").arg(quoted(path)));
+        return false;
+    case drAsk:
+        break;
+    }
+    // Asked whatever Suppress Warnings says: a Yes stores every event a second time.
+    return prompter().show(MsgKind::Confirmation, alreadyRead(seen) + QStringLiteral(" Read it again?"), mbYes | mbNo, mbNo)
+        == mbYes;
+}
+
+ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePath, const ImportCallbacks &callbacks)
+{
+    ImportFileResult result;
+    const QString path = DisplayPath(nativePath);
+    result.path = path;
+    const QString fileName = fileNameOf(nativePath);
+    const QString serial = SerialNumberFromFileName(fileName);
+
     QByteArray Ms1;
-    if (!file.open(QIODevice::ReadOnly) || (Ms1 = file.readAll(), file.error() != QFileDevice::NoError)) {
-        prompter().error(QStringLiteral("Could not read log file %1: %2").arg(quoted(path), file.errorString()));
+    try {
+        Ms1 = ReadRegularFile(nativePath);
+    } catch (const Exception &e) {
+        prompter().error(QStringLiteral("Could not read log file %1: %2").arg(quoted(path), e.message()));
         return result;
     }
-    file.close();
+    const LogFileFingerprint fingerprint = LogFileFingerprint::Of(fileName, Ms1);
 
     try {
         TdmDataBase &module = db();
-        // The download record comes first, so a file without rows still leaves one.
-        result.downLoad = module.DownloadTableUpdateFileSerialNum(serial);
-        result.loaded = true;
-        std::unique_ptr<TdmDataBase::EventRowWriter> writer = module.BeginEventRows();
+        // Caught before anything is stored; the question is asked without holding the
+        // database, so other programs can go on meanwhile.
+        qint32 agreed = 0;
+        if (const std::optional<LogFileFingerprint> seen = module.FindLogFile(fingerprint)) {
+            if (!readAgain(*seen, path)) {
+                result.duplicateOf = seen->DownLoad;
+                return result;
+            }
+            agreed = seen->DownLoad;
+        }
+        std::unique_ptr<TdmDataBase::EventRowWriter> writer = module.BeginDownload(serial);
+        // Another program may have read the same file while the question was open.
+        if (const std::optional<LogFileFingerprint> seen = module.FindLogFile(fingerprint); seen && seen->DownLoad > agreed) {
+            writer.reset();
+            prompter().warning(alreadyRead(*seen) + QStringLiteral(" %1 was not read again.").arg(quoted(path)));
+            result.duplicateOf = seen->DownLoad;
+            return result;
+        }
+        writer->StoreFingerprint(fingerprint);
+        result.downLoad = writer->downLoad();
+
         WriterSink sink(module, *writer);
         TLogFileParser::Progress progress;
         if (callbacks.progress)
@@ -110,24 +155,22 @@ ImportFileResult TLogFileImporter::ReadLogFile(const QString &path, const Import
                 sink.refresh();
                 return goOn && sink.connected();
             };
-        try {
-            result.clean = Parser.ReadLogData(Ms1, &sink, progress);
-        } catch (...) {
-            // Rows stored before the failure stay, as they do after Cancel.
-            try {
-                writer->commit();
-            } catch (const std::exception &) {
-            }
-            throw;
-        }
-        writer->commit();
-        result.rows = Parser.RowCount;
+        // A parse that reaches the end commits before its summary; one the user stopped keeps
+        // the rows stored so far, as Cancel always has.
+        result.clean = Parser.ReadLogData(Ms1, &sink, progress);
         result.cancelled = Parser.Cancelled;
-    } catch (const Exception &e) {
-        HandleApplicationException(e);
-        prompter().error(QStringLiteral("Could not store the events of log file %1: %2").arg(quoted(path), e.message()));
-        result.clean = false;
+        if (result.cancelled)
+            writer->commit();
         result.rows = Parser.RowCount;
+        result.loaded = true;
+    } catch (const Exception &e) {
+        // The writer rolled back: nothing of this file is stored.
+        HandleApplicationException(e);
+        prompter().error(QStringLiteral("Could not store the events of log file %1: %2. Nothing of it was stored.")
+                             .arg(quoted(path), e.message()));
+        result.clean = false;
+        result.rows = 0;
+        result.downLoad = 0;
         return result;
     }
 
@@ -135,49 +178,51 @@ ImportFileResult TLogFileImporter::ReadLogFile(const QString &path, const Import
         return result; // left untouched for the user to look at
     // The options are read afresh for every file; Backup on Read wins over Delete on Read.
     if (Info().IsOn(ivBACKUPONREADLOGFILE))
-        backUp(result);
+        backUp(result, nativePath, fingerprint.Sha256);
     else if (Info().IsOn(ivDELETEONREADLOGFILE))
-        remove(result);
+        remove(result, nativePath);
     return result;
 }
 
 // Moves the file into the backup folder under its ".c~s" name in one step, so a failure
 // leaves it where it was, under its own name. A backup of the same name already there is
 // kept: the new one gets a numbered name beside it.
-void TLogFileImporter::backUp(ImportFileResult &result)
+void TLogFileImporter::backUp(ImportFileResult &result, const QByteArray &path, const QByteArray &sha256)
 {
-    QString target;
     QString reason;
     try {
         const QDir folder(BackupFolder());
         if (!folder.exists() && !QDir().mkpath(folder.path()))
-            reason = QStringLiteral("the backup folder %1 could not be made").arg(quoted(folder.path()));
-        else
-            target = freeNameIn(folder, BackupFileName(QFileInfo(result.path).fileName()));
+            throw EInOutError(QStringLiteral("the backup folder %1 could not be made").arg(quoted(folder.path())));
+        // The name's own bytes, so a name that is not UTF-8 keeps them.
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        const qsizetype dot = name.lastIndexOf('.');
+        const QByteArray backupName = (dot < 0 ? name : name.left(dot)) + ".c~s";
+        const QByteArray moved = MoveFileInto(path, QFile::encodeName(folder.path()), backupName, sha256);
+        result.disposition = ImportFileResult::BackedUp;
+        result.movedTo = QDir::toNativeSeparators(DisplayPath(moved));
+        return;
     } catch (const Exception &e) {
         reason = e.message();
     }
-    if (reason.isEmpty()) {
-        QFile file(result.path);
-        if (file.rename(target)) {
-            result.disposition = ImportFileResult::BackedUp;
-            result.movedTo = QDir::toNativeSeparators(target);
-            return;
-        }
-        reason = file.errorString();
-    }
     result.disposition = ImportFileResult::BackupFailed;
-    prompter().error(QStringLiteral("Could not move log file %1 to the backup folder: %2. The file was left where it is.")
-                         .arg(quoted(result.path), reason));
+    prompter().error(QStringLiteral("Could not move log file %1 to the backup folder: %2. Its events are stored in the "
+                                    "database (download %3); the file was left where it is.")
+                         .arg(quoted(result.path), reason)
+                         .arg(result.downLoad));
 }
 
-void TLogFileImporter::remove(ImportFileResult &result)
+void TLogFileImporter::remove(ImportFileResult &result, const QByteArray &path)
 {
-    QFile file(result.path);
-    if (file.remove()) {
+    try {
+        RemoveFileDurably(path);
         result.disposition = ImportFileResult::Deleted;
         return;
+    } catch (const Exception &e) {
+        result.disposition = ImportFileResult::DeleteFailed;
+        prompter().error(QStringLiteral("Could not delete log file %1: %2. Its events are stored in the database "
+                                        "(download %3); the file was left where it is.")
+                             .arg(quoted(result.path), e.message())
+                             .arg(result.downLoad));
     }
-    result.disposition = ImportFileResult::DeleteFailed;
-    prompter().error(QStringLiteral("Could not delete log file %1: %2").arg(quoted(result.path), file.errorString()));
 }

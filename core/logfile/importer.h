@@ -1,8 +1,11 @@
 #pragma once
 // The import of log files: for each file in order, the unit serial number from its name, the
-// file loaded whole, a download record, the parse into event rows (one transaction per file)
-// and, for a file read cleanly, the backup or deletion the options ask for. No widgets: the
-// shell shows progress through the callbacks and messages come through prompter().
+// file loaded whole, a download record, the parse into event rows and, for a file read
+// cleanly, the backup or deletion the options ask for. A file's download record, its rows and
+// its fingerprint commit together: a failed or killed import stores nothing of the file, and
+// the file is moved or deleted only after that commit is on the disk. No widgets: the shell
+// shows progress through the callbacks and messages come through prompter().
+#include "core/db/fingerprint.h"
 #include "core/logfile/parser.h"
 
 #include <QString>
@@ -28,12 +31,20 @@ struct FileName_t {
     }
 };
 
+// What to do with a file whose bytes were read before (and whose download still exists).
+enum tDuplicateRule : quint8 {
+    drAsk,  // ask "This log file was already read as download N on DATE. Read it again?" (No)
+    drSkip, // say so and leave the file
+    drRead, // read it again
+};
+
 // What became of one file.
 struct ImportFileResult {
     enum Disposition { Kept, BackedUp, Deleted, BackupFailed, DeleteFailed };
 
     QString path;
-    bool loaded = false;    // the file could be read and its download record made
+    bool loaded = false;    // the file could be read and its events stored
+    qint32 duplicateOf = 0; // not read: the same bytes were read before as this download
     bool clean = false;     // the parse read every record cleanly
     bool cancelled = false; // the user stopped this file
     int rows = 0;           // event rows stored
@@ -64,6 +75,10 @@ public:
     // Imports the files in the given order; one result per file.
     QList<ImportFileResult> ReadLogFiles(const QStringList &paths, const ImportCallbacks &callbacks = {});
     ImportFileResult ReadLogFile(const QString &path, const ImportCallbacks &callbacks = {});
+    // The same for a path in the file system's own bytes (a name that is not UTF-8).
+    ImportFileResult ReadLogFileNative(const QByteArray &path, const ImportCallbacks &callbacks = {});
+
+    tDuplicateRule Duplicates = drAsk;
 
     // The unit serial number: SerialN of the file name.
     static QString SerialNumberFromFileName(const QString &fileName) { return FileName_t::FromFileName(fileName).SerialN; }
@@ -74,8 +89,9 @@ public:
     TLogFileParser Parser;
 
 private:
-    void backUp(ImportFileResult &result);
-    void remove(ImportFileResult &result);
+    bool readAgain(const LogFileFingerprint &seen, const QString &path);
+    void backUp(ImportFileResult &result, const QByteArray &path, const QByteArray &sha256);
+    void remove(ImportFileResult &result, const QByteArray &path);
     TdmDataBase &db();
 
     TdmDataBase *m_db;

@@ -320,6 +320,8 @@ bool TLogFileParser::ReadLogData(QByteArrayView Ms1, EventRowSink *sink, const P
         Cancelled = true;
         return false;
     }
+    if (sink)
+        sink->finish();
     prompter().show(MsgKind::Information, SummaryText(CrnType, RowCount));
     return run.result;
 }

@@ -21,6 +21,10 @@ public:
     // DownLoad of the newest download record, which every row of this parse carries.
     virtual qint32 lastDownLoad() = 0;
     virtual void append(const CraneEventRow &row) = 0;
+    // The parse reached the end of the file: the rows are complete. Called before the
+    // summary, which tells the user they are in the database, so a sink that stores them
+    // commits here.
+    virtual void finish() {}
 };
 
 class TLogFileParser {

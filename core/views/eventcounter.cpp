@@ -1,7 +1,9 @@
 #include "core/views/eventcounter.h"
 
+#include "core/app/errors.h"
+#include "core/db/sqlite.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QMetaObject>
 #include <QThread>
 #include <mutex>
@@ -54,12 +56,12 @@ void EventCounter::start(const QString &file, quint64 ticket)
 {
     cancel();
     auto job = std::make_shared<Job>();
-    const QByteArray path = QFile::encodeName(file);
     EventCounter *self = this; // outlives the thread: stop() waits for it
-    job->thread = QThread::create([job, path, ticket, self] {
+    job->thread = QThread::create([job, file, ticket, self] {
         qint64 rows = -1;
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        try {
+            SqliteConnection connection(file, SqliteConnection::ReadOnly);
+            sqlite3 *db = connection.handle();
             {
                 std::lock_guard<std::mutex> g(job->lock);
                 job->db = db;
@@ -71,8 +73,9 @@ void EventCounter::start(const QString &file, quint64 ticket)
             sqlite3_finalize(s);
             std::lock_guard<std::mutex> g(job->lock);
             job->db = nullptr;
+        } catch (const EDatabaseError &) {
+            // No count: the caller shows none.
         }
-        sqlite3_close(db);
         std::lock_guard<std::mutex> g(job->lock);
         if (job->cancelled)
             return;

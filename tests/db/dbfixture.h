@@ -58,7 +58,7 @@ struct DbFixture {
     qint32 import(const QString &serial, const QStringList &times)
     {
         const qint32 n = dm.DownloadTableUpdateFileSerialNum(serial);
-        auto w = dm.BeginEventRows();
+        auto w = dm.BeginEventRows(n);
         for (const QString &t : times)
             w->append(event(t));
         w->commit();

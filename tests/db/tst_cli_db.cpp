@@ -13,7 +13,7 @@ class TestCliDb : public QObject {
     {
         setClockForTesting([] { return QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3, 4)); });
         f.import(QStringLiteral("1234"), {QStringLiteral("2016-03-12 00:00:00.000"), QStringLiteral("2016-03-12 23:59:59.999")});
-        f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("5678"));
+        const qint32 dl = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("5678"));
         CraneEventRow r = f.event(QStringLiteral("2016-03-13 08:00:00.000"), QStringLiteral("Over, \"load\""));
         r.EventState = false;
         r.LiftedLoad = double(12.3f);
@@ -21,7 +21,7 @@ class TestCliDb : public QObject {
         r.TeleLength[0] = -1;
         r.TelePerc[0] = qint16(-1);
         r.WindUnits = QStringLiteral("m/s");
-        auto w = f.dm.BeginEventRows();
+        auto w = f.dm.BeginEventRows(dl);
         w->append(r);
         w->commit();
         f.dm.AddUnit(QStringLiteral("A123"), QStringLiteral("Crane, one"));
@@ -131,6 +131,49 @@ private slots:
         QCOMPARE(runCli(QStringList{"clear", "--from", "2016-03-13", "--to", "2016-03-13"} + db).exitCode, 0);
         QCOMPARE(runCli(QStringList{"downloads"} + db).out.count(QLatin1Char('\n')), 2);
         QCOMPARE(runCli(QStringList{"events"} + db).out.count(QLatin1Char('\n')), 3);
+    }
+
+    // init-db takes its argument as a file name, whatever it looks like, and makes a file in
+    // WAL mode, so an open reader never holds up an import.
+    void initDbPlainPaths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("looks like a URI") << "file:other.db";
+        QTest::newRow("URI parameter") << "new.db?mode=memory";
+        QTest::newRow("plain") << "plain.db";
+    }
+    void initDbPlainPaths()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        rawSql(dir.filePath(QStringLiteral("other.db")), QStringLiteral("CREATE TABLE Mine (x)"));
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(qEnvironmentVariable("JT_TEST_BIN_DIR") + QStringLiteral("/jibtracer-cli"), {QStringLiteral("init-db"), name});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString made = dir.filePath(name);
+        QVERIFY2(QFileInfo(made).isFile() && QFileInfo(made).size() > 0, qPrintable(made));
+        // The file beside it, which a URI reading of "file:other.db" would have opened, is untouched.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.filePath(QStringLiteral("other.db"))).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *s = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &s, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(s, 0), 1);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        // The new file is a database of this program, in WAL mode.
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(made).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))), QByteArray("wal"));
+        sqlite3_finalize(s);
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'", -1, &s, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(s, 0), 3);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
     }
 };
 

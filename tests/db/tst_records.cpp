@@ -82,7 +82,7 @@ private slots:
     void eventRowColumns()
     {
         DbFixture f;
-        f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
+        const qint32 dl = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
         CraneEventRow r = f.event(QStringLiteral("2016-03-12 23:59:59.999"), QStringLiteral("Över \"load\"; drop table x"));
         r.EventState = false;
         r.Program = -3;
@@ -91,8 +91,9 @@ private slots:
         r.TelePerc[5] = qint16(-1);
         r.WindUnits = QStringLiteral("Km/h");
         {
-            auto w = f.dm.BeginEventRows();
+            auto w = f.dm.BeginEventRows(dl);
             QVERIFY(w->append(r));
+            QCOMPARE(w->BoundValues(), w->ParameterCount());
             w->commit();
             QCOMPARE(w->rowsWritten(), 1);
         }
@@ -117,10 +118,10 @@ private slots:
     void writerTextsRowByRow()
     {
         DbFixture f;
-        f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
+        const qint32 dl = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
         const QStringList names{QStringLiteral("Overload"), QStringLiteral("Overload"), QStringLiteral("Über Last"), QStringLiteral(""),
                                 QString(), QStringLiteral("Overload"), QStringLiteral("A much longer event name than before")};
-        auto w = f.dm.BeginEventRows();
+        auto w = f.dm.BeginEventRows(dl);
         for (int i = 0; i < names.size(); ++i) {
             CraneEventRow r = f.event(QStringLiteral("2016-03-12 10:00:0%1.000").arg(i), names[i]);
             r.ProgName = names[names.size() - 1 - i];
@@ -140,9 +141,9 @@ private slots:
     void writerRollsBackUnlessCommitted()
     {
         DbFixture f;
-        f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
+        const qint32 dl = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
         {
-            auto w = f.dm.BeginEventRows();
+            auto w = f.dm.BeginEventRows(dl);
             w->append(f.event(QStringLiteral("2016-03-12 10:00:00.000")));
         }
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
@@ -153,8 +154,8 @@ private slots:
     void writerOutlivingItsConnection()
     {
         DbFixture f;
-        f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
-        auto w = f.dm.BeginEventRows();
+        const qint32 dl = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234"));
+        auto w = f.dm.BeginEventRows(dl);
         QVERIFY(w->append(f.event(QStringLiteral("2016-03-12 10:00:00.000"))));
         f.dm.OpenDBConnection(f.file); // e.g. another database loaded during an import
         QVERIFY(!w->append(f.event(QStringLiteral("2016-03-12 10:00:01.000"))));
@@ -169,7 +170,7 @@ private slots:
     void writerWithoutConnectionWritesNothing()
     {
         DbFixture f({}, false);
-        auto w = f.dm.BeginEventRows();
+        auto w = f.dm.BeginEventRows(1);
         QVERIFY(!w->append(f.event(QStringLiteral("2016-03-12 10:00:00.000"))));
         w->commit();
         QCOMPARE(w->rowsWritten(), 0);

@@ -5,12 +5,21 @@
 #include "tests/common/logfilebuilder.h"
 #include "tests/testhome.h"
 
+#include "core/app/clock.h"
+#include "core/app/errors.h"
 #include "core/app/info.h"
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
 #include "core/db/schema.h"
 #include "core/logfile/importer.h"
+#include "core/logfile/logfileio.h"
+
+#include <QCryptographicHash>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +115,16 @@ private slots:
     void databaseClosedDuringImport();
     void cli_data();
     void cli();
+    void duplicates_data();
+    void duplicates();
+    void summaryOnlyAfterCommit();
+    void failureStoresNothing();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
+    void nameNotUtf8();
+    void backupCopyAcrossFileSystems_data();
+    void backupCopyAcrossFileSystems();
+    void backupToFullDisk();
 };
 
 void TestImport::names_data()
@@ -249,7 +268,8 @@ void TestImport::backupFailureKeepsFile()
     QCOMPARE(f.prompts.shown.size(), 2);
     QCOMPARE(f.prompts.shown[1].kind, MsgKind::Error);
     QVERIFY2(f.prompts.shown[1].text.startsWith(QStringLiteral("Could not move log file \"") + path), qPrintable(f.prompts.shown[1].text));
-    QVERIFY(f.prompts.shown[1].text.endsWith(QStringLiteral("The file was left where it is.")));
+    // The events are in: the message says so, so nobody reads the file again.
+    QVERIFY(f.prompts.shown[1].text.endsWith(QStringLiteral("Its events are stored in the database (download %1); the file was left where it is.").arg(r.downLoad)));
     QCOMPARE(f.rowsOf(r.downLoad), 2);
 }
 
@@ -329,7 +349,7 @@ void TestImport::databaseNotConnected()
     QVERIFY(!rs[0].ok() && !rs[1].ok());
     QVERIFY(QFileInfo::exists(path));
     const QString expected = QStringLiteral("Could not store the events of log file \"") + path
-                             + QStringLiteral("\": Connection to DataBase Failed");
+                             + QStringLiteral("\": Connection to DataBase Failed. Nothing of it was stored.");
     QCOMPARE(f.prompts.texts(), (QStringList{expected, expected}));
 }
 
@@ -413,6 +433,282 @@ void TestImport::cli()
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE Tele1Length = -1 AND Tele6Perc = -1")).toInt(), 2);
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE Tele6Perc IS NULL")).toInt(), 3);
     }
+}
+
+void TestImport::duplicates_data()
+{
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<int>("answer");   // to the question, when one is asked
+    QTest::addColumn<bool>("cleared"); // the first download was cleared before the second read
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("asked, default No") << int(drAsk) << 0 << false << false;
+    QTest::newRow("asked, Yes") << int(drAsk) << int(mbYes) << false << true;
+    QTest::newRow("skipped") << int(drSkip) << 0 << false << false;
+    QTest::newRow("read again") << int(drRead) << 0 << false << true;
+    QTest::newRow("first download cleared") << int(drAsk) << 0 << true << true;
+}
+
+void TestImport::duplicates()
+{
+    QFETCH(int, rule);
+    QFETCH(int, answer);
+    QFETCH(bool, cleared);
+    QFETCH(bool, readAgain);
+    ImportFixture f;
+    f.options(false, false);
+    // The question is never hidden: a Yes would store every event twice.
+    Info().SetVariable(ivSUPPRESSWARNINGS, true);
+    setClockForTesting([] { return QDateTime(QDate(2026, 12, 1), QTime(9, 30, 15)); });
+    const QByteArray bytes = cleanFile(3);
+    const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), bytes);
+    TLogFileImporter importer(&f.dm);
+    const ImportFileResult first = importer.ReadLogFile(path);
+    setClockForTesting(nullptr);
+    QVERIFY(first.ok());
+
+    // The fingerprint went in with the events.
+    const QList<LogFileFingerprint> prints = f.dm.LogFileFingerprints();
+    QCOMPARE(prints.size(), 1);
+    QCOMPARE(prints[0].DownLoad, first.downLoad);
+    QCOMPARE(prints[0].FileName, QStringLiteral("ABCDE1234_160312.crs"));
+    QCOMPARE(prints[0].FileSize, qint64(bytes.size()));
+    QCOMPARE(prints[0].Sha256, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(prints[0].ReadTime, QDateTime(QDate(2026, 12, 1), QTime(9, 30, 15)));
+
+    if (cleared)
+        f.dm.Engine().Execute(QStringLiteral("DELETE FROM DownloadReqTable"));
+    // A copy under another name is the same file.
+    const QString again = f.write(QStringLiteral("COPY_1234_160312.crs"), bytes);
+    f.prompts.shown.clear();
+    if (answer)
+        f.prompts.answers = {answer};
+    importer.Duplicates = tDuplicateRule(rule);
+    const ImportFileResult second = importer.ReadLogFile(again);
+
+    const QString told = QStringLiteral("This log file was already read as download %1 on %2").arg(first.downLoad);
+    if (rule == drAsk && !cleared) {
+        QVERIFY(!f.prompts.shown.isEmpty());
+        const PromptRecord &q = f.prompts.shown[0];
+        QCOMPARE(q.kind, MsgKind::Confirmation);
+        QCOMPARE(q.buttons, int(mbYes | mbNo));
+        QCOMPARE(q.defaultButton, int(mbNo));
+        QVERIFY2(q.text.startsWith(told.arg(QLocale().toString(QDate(2026, 12, 1), QLocale::ShortFormat) + QStringLiteral(" 09:30:15"))),
+                 qPrintable(q.text));
+        QVERIFY(q.text.endsWith(QStringLiteral(". Read it again?")));
+    } else if (rule == drSkip) {
+        QCOMPARE(f.prompts.shown.size(), 1);
+        QCOMPARE(f.prompts.shown[0].kind, MsgKind::Warning);
+        QVERIFY2(f.prompts.shown[0].text.startsWith(told.arg(QString())), qPrintable(f.prompts.shown[0].text));
+    } else {
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("3") + kHyd});
+    }
+    const int downloadsBefore = cleared ? 0 : 1;
+    QCOMPARE(second.ok(), readAgain);
+    QCOMPARE(second.duplicateOf, readAgain ? 0 : first.downLoad);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), downloadsBefore + (readAgain ? 1 : 0));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 3 + (readAgain ? 3 : 0));
+    QCOMPARE(f.dm.LogFileFingerprints().size(), readAgain ? 2 : 1);
+    QVERIFY(QFileInfo::exists(again)); // neither option on: the file stays either way
+}
+
+// A prompter that, when the summary shows, looks at the file through a connection of its own:
+// the user is told the events are in only once anyone can read them.
+class CommitCheckingPrompter : public ScriptedPrompter {
+public:
+    QString file;
+    int storedAtSummary = -1;
+    int show(const PromptRecord &p) override
+    {
+        if (p.text.endsWith(kHyd)) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM EventTable", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+                storedAtSummary = sqlite3_column_int(s, 0);
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+        }
+        return ScriptedPrompter::show(p);
+    }
+    using Prompter::show;
+};
+
+void TestImport::summaryOnlyAfterCommit()
+{
+    ImportFixture f;
+    CommitCheckingPrompter p;
+    p.file = f.dbFile;
+    PrompterScope scope(&p);
+    const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), cleanFile(5));
+    TLogFileImporter importer(&f.dm);
+    QVERIFY(importer.ReadLogFile(path).ok());
+    QCOMPARE(p.storedAtSummary, 5);
+}
+
+void TestImport::failureStoresNothing()
+{
+    // The engine refuses the fourth row halfway through the file, as a full disk would.
+    ImportFixture f;
+    f.dm.Engine().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON EventTable WHEN NEW.LiftedLoad > 0.25 "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), cleanFile(8));
+    TLogFileImporter importer(&f.dm);
+    const ImportFileResult r = importer.ReadLogFile(path);
+    QVERIFY(!r.ok() && !r.loaded);
+    QCOMPARE(r.downLoad, 0);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+    QVERIFY(f.dm.LogFileFingerprints().isEmpty());
+    QVERIFY(f.dm.Downloads().isEmpty());
+    QVERIFY(QFileInfo::exists(path));
+    const QStringList texts = f.prompts.texts();
+    QCOMPARE(texts.size(), 1); // no summary
+    QVERIFY2(texts[0].contains(QStringLiteral("disk full")) && texts[0].endsWith(QStringLiteral("Nothing of it was stored.")),
+             qPrintable(texts[0]));
+
+    // Nothing stored means nothing to catch as a duplicate: the same file reads once fixed.
+    f.dm.Engine().Execute(QStringLiteral("DROP TRIGGER refuse"));
+    f.prompts.shown.clear();
+    const ImportFileResult again = importer.ReadLogFile(path);
+    QVERIFY(again.ok());
+    QCOMPARE(f.rowsOf(again.downLoad), 8);
+}
+
+void TestImport::onlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "fifo" << "it is a named pipe, not a log file";
+    QTest::newRow("endless device") << "/dev/zero" << "it is a device, not a log file";
+    QTest::newRow("folder") << "folder" << "it is a folder, not a file";
+}
+
+void TestImport::onlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ImportFixture f;
+    QString path = kind;
+    if (kind == QLatin1String("fifo")) {
+        path = f.crane + QStringLiteral("/PIPE00001_160101.crs");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        path = f.crane + QStringLiteral("/AFOLDER01_160101.crs");
+        QDir().mkpath(path);
+    }
+    TLogFileImporter importer(&f.dm);
+    const ImportFileResult r = importer.ReadLogFile(path);
+    QVERIFY(!r.loaded);
+    QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Could not read log file \"%1\": %2").arg(path, reason)});
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+}
+
+void TestImport::nameNotUtf8()
+{
+    // A stick written by another system: the name's bytes are Latin-1.
+    ImportFixture f;
+    const QByteArray folder = QFile::encodeName(f.crane);
+    const QByteArray path = folder + "/KR\xc4NE1234_160312.crs";
+    const QByteArray bytes = cleanFile(2);
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    const QByteArray backup = QFile::encodeName(BackupFolder()) + "/KR\xc4NE1234_160312.c~s";
+
+    const CliResult r = [&] {
+        f.dm.CloseDBConnection();
+        QProcess p;
+        // Through a shell, so the name reaches the tool as the very bytes it has.
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" import --db \"$1\" \"$(printf '%s/KR\\304NE1234_160312.crs' \"$2\")\""),
+                                             qEnvironmentVariable("JT_TEST_BIN_DIR") + QStringLiteral("/jibtracer-cli"), f.dbFile, f.crane});
+        p.waitForFinished(60000);
+        return CliResult{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    }();
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("2") + kHyd + QLatin1Char('\n'));
+    struct stat st;
+    QVERIFY(::stat(path.constData(), &st) != 0);   // moved away...
+    QVERIFY(::stat(backup.constData(), &st) == 0); // ...under its own bytes
+    f.dm.OpenDBConnection(f.dbFile);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable")).toString(), QStringLiteral("1234"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 2);
+}
+
+void TestImport::backupCopyAcrossFileSystems_data()
+{
+    QTest::addColumn<bool>("changedSinceRead");
+    QTest::newRow("copied, checked, source removed") << false;
+    QTest::newRow("changed since read: source kept") << true;
+}
+
+void TestImport::backupCopyAcrossFileSystems()
+{
+    QFETCH(bool, changedSinceRead);
+    ImportFixture f;
+    const QByteArray bytes = cleanFile(4);
+    const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), bytes);
+    QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    if (changedSinceRead)
+        sha = QCryptographicHash::hash("other bytes", QCryptographicHash::Sha256).toHex();
+    QDir().mkpath(BackupFolder());
+    const QByteArray folder = QFile::encodeName(BackupFolder());
+    QByteArray moved;
+    try {
+        moved = MoveFileInto(QFile::encodeName(path), folder, "ABCDE1234_160312.c~s", sha, true);
+    } catch (const EInOutError &e) {
+        QVERIFY2(changedSinceRead, qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("changed after it was read")), qPrintable(e.message()));
+    }
+    QCOMPARE(QFileInfo::exists(path), changedSinceRead);
+    const QStringList inBackup = QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden);
+    if (changedSinceRead) {
+        QVERIFY2(inBackup.isEmpty(), qPrintable(inBackup.join(',')));
+        return;
+    }
+    QCOMPARE(inBackup, QStringList{QStringLiteral("ABCDE1234_160312.c~s")});
+    QFile copy(QFile::decodeName(moved));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+}
+
+void TestImport::backupToFullDisk()
+{
+    // The backup folder on a file system of its own, too small for the log file: the copy
+    // fails, the partial copy goes, the log file stays and the user is told the events are in.
+    ImportFixture f;
+    QDir().mkpath(BackupFolder());
+    LogFileBuilder b;
+    b.entry("PROG", 34).marker();
+    for (int i = 0; i < 2000; ++i) { // 132 kB
+        LogRecord r;
+        r.LiftedLoad = qint16(i);
+        b.record(r);
+    }
+    const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), b.bytes);
+    f.dm.CloseDBConnection();
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("/bin/sh"),
+             QStringLiteral("-c"),
+             QStringLiteral("mount -t tmpfs -o size=64k jt-full \"$1\" || exit 99; \"$0\" import --db \"$2\" \"$3\"; rc=$?; "
+                            "echo \"in backup: [$(ls -A \"$1\")]\"; exit $rc"),
+             qEnvironmentVariable("JT_TEST_BIN_DIR") + QStringLiteral("/jibtracer-cli"), BackupFolder(), f.dbFile, path});
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(p.exitCode() != 99, "this test needs to mount a small tmpfs (root, as CI runs)");
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(QStringLiteral("Its events are stored in the database (download 1); the file was left where it is.")),
+             qPrintable(err));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), b.bytes);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("in backup: []")), qPrintable(out)); // no partial copy left
+    f.dm.OpenDBConnection(f.dbFile);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 2000);
 }
 
 JT_TEST_MAIN(QCoreApplication, TestImport)

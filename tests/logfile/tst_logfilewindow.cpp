@@ -27,10 +27,13 @@ void TestLogFileWindow::importFromStickPage()
     fx.makeStoredDatabase();
     StickFixture sticks; // after the program fixture: its drives win
     const QString crane = sticks.addDrive(QStringLiteral("STICK")) + QStringLiteral("/CRANE/");
+    // Two different files: the same bytes twice would be caught as read before.
     for (const char *n : {"ABCDE1234_160312.crs", "ABCDE0042_160314.crs"}) {
         QFile f(crane + QLatin1String(n));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(LogFileBuilder::plain({"PROG"}, {LogRecord(), LogRecord(), LogRecord()}));
+        LogRecord r;
+        r.LiftedLoad = qint16(n[8]);
+        f.write(LogFileBuilder::plain({"PROG"}, {r, r, r}));
     }
 
     TMainFrm *w = fx.start();

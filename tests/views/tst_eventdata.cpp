@@ -78,8 +78,7 @@ private slots:
         const int n = EventDataModel::kPageSize * 3 + 17;
         const QDateTime base(QDate(2026, 5, 4), QTime(10, 0));
         auto writeDownload = [&](const QString &serial, int count, int tag) {
-            dm.DownloadTableUpdateFileSerialNum(serial);
-            auto w = dm.BeginEventRows();
+            auto w = dm.BeginDownload(serial);
             for (int i = count - 1; i >= 0; --i) {
                 CraneEventRow r;
                 r.EventString = QStringLiteral("d%1e%2").arg(tag).arg(i);

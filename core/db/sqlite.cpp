@@ -1,0 +1,140 @@
+#include "core/db/sqlite.h"
+
+#include "core/app/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+void ThrowSqliteError(sqlite3 *db, const char *what)
+{
+    throw EDatabaseError(QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+SqliteConnection::SqliteConnection(const QString &path, Mode mode)
+{
+    if (path.isEmpty())
+        throw EDatabaseError(QStringLiteral("No database file named."));
+    // SQLite reads a name beginning with "file:" as a URI; an absolute path never does.
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw EDatabaseError(QStringLiteral("Cannot open database file %1: %2").arg(path, why));
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteConnection::exec(const char *sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        ThrowSqliteError(m_db, sql);
+}
+
+SqliteStatement::SqliteStatement(sqlite3 *db, const QByteArray &sql, bool persistent)
+{
+    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt,
+                           nullptr)
+        != SQLITE_OK) {
+        m_stmt = nullptr;
+        ThrowSqliteError(db, sql.constData());
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    finalize();
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept : m_stmt(other.m_stmt)
+{
+    other.m_stmt = nullptr;
+}
+
+SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
+{
+    if (this != &other) {
+        finalize();
+        m_stmt = other.m_stmt;
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+int SqliteStatement::parameterCount() const
+{
+    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
+
+void SqliteStatement::run(const char *what)
+{
+    const int rc = sqlite3_step(m_stmt);
+    sqlite3_reset(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        ThrowSqliteError(sqlite3_db_handle(m_stmt), what);
+}
+
+bool SqliteStatement::next(const char *what)
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        ThrowSqliteError(sqlite3_db_handle(m_stmt), what);
+    return false;
+}
+
+void SqliteStatement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+void SqliteStatement::finalize()
+{
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+}
+
+SqliteTransaction::SqliteTransaction(sqlite3 *db, Kind kind) : m_db(db)
+{
+    if (sqlite3_exec(m_db, kind == Immediate ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ThrowSqliteError(m_db, "BEGIN");
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (m_db && !m_done)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit()
+{
+    if (m_done)
+        return;
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("The database was closed before the changes were stored."));
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ThrowSqliteError(m_db, "COMMIT");
+    m_done = true;
+}

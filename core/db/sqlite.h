@@ -1,0 +1,81 @@
+#pragma once
+// The SQLite C API for the few places that use it directly (the event-row writer, the demo
+// database, new files, the event count on a worker thread): a connection, a prepared
+// statement and a transaction, each closed, finalized or rolled back by its destructor. This
+// is the only place that writes BEGIN, COMMIT and ROLLBACK.
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// How long any connection of the program waits for another one's lock before it gives up.
+// The longest lock is one log file's import, so a second importer, the viewer and the
+// command-line tool all wait out a large file rather than fail beside it.
+constexpr int kBusyTimeoutMs = 30000;
+
+// Raises EDatabaseError for a failed C API call on db.
+[[noreturn]] void ThrowSqliteError(sqlite3 *db, const char *what);
+
+// One connection to a database file named by a plain path: a name such as "file:x.db" is a
+// file of that name, never an SQLite URI.
+class SqliteConnection {
+public:
+    enum Mode { ReadOnly, ReadWrite, Create };
+    // Raises EDatabaseError when the file cannot be opened (Create: made).
+    SqliteConnection(const QString &path, Mode mode);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+    sqlite3 *handle() const { return m_db; }
+    // Runs statements that return no rows; raises EDatabaseError.
+    void exec(const char *sql);
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// A statement prepared once and reused: bind, step, reset.
+class SqliteStatement {
+public:
+    SqliteStatement() = default;
+    // Raises EDatabaseError when the SQL does not prepare.
+    SqliteStatement(sqlite3 *db, const QByteArray &sql, bool persistent = false);
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    sqlite3_stmt *get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+    int parameterCount() const;
+    // Runs a statement that returns no rows and resets it for the next use.
+    void run(const char *what);
+    // Next row: true while there is one; raises EDatabaseError on failure.
+    bool next(const char *what);
+    void reset();
+    void finalize();
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Rolls back unless committed. Not nestable. Immediate: takes the write lock at once, so
+// what is read inside is still true when the transaction writes.
+class SqliteTransaction {
+public:
+    enum Kind { Deferred, Immediate };
+    explicit SqliteTransaction(sqlite3 *db, Kind kind = Immediate);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+    void commit();
+    // The connection closed under the transaction (which ended with it): nothing to undo.
+    void abandon() { m_db = nullptr; }
+    bool open() const { return m_db != nullptr && !m_done; }
+
+private:
+    sqlite3 *m_db;
+    bool m_done = false;
+};
