@@ -6,6 +6,7 @@
 #include "gui/app/qtprompter.h"
 #include "gui/app/screenshots.h"
 #include "core/app/singleinstance.h"
+#include "gui/migrate/convertdatabasedlg.h"
 
 #include <QTimer>
 
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("jibtracer"));
     QtPrompter prompts;
     installPrompter(&prompts);
+    QtConversionShell conversions;
+    installConversionShell(&conversions);
 
     SingleInstance guard(QString::fromLatin1(kSingleInstanceName));
     Info().RegPath = tInfo::kKeyPath;
@@ -31,6 +34,7 @@ int main(int argc, char **argv)
     if (!shots.isEmpty()) {
         QTimer::singleShot(300, program.MainFrm(), [&program, shots] {
             SaveScreenshots(program, shots);
+            SaveConversionScreenshots(shots);
             QApplication::quit();
         });
     }
