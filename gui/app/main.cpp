@@ -6,6 +6,7 @@
 #include "gui/app/qtprompter.h"
 #include "gui/app/screenshots.h"
 #include "core/app/singleinstance.h"
+#include "gui/migrate/convertdatabasedlg.h"
 #include "gui/usblink/usblinkcontrol.h"
 
 #include <QTimer>
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("jibtracer"));
     QtPrompter prompts;
     installPrompter(&prompts);
+    QtConversionShell conversions;
+    installConversionShell(&conversions);
 
     SingleInstance guard(QString::fromLatin1(kSingleInstanceName));
     Info().RegPath = tInfo::kKeyPath;
@@ -34,6 +37,7 @@ int main(int argc, char **argv)
     if (!shots.isEmpty()) {
         QTimer::singleShot(300, program.MainFrm(), [&program, shots] {
             SaveScreenshots(program, shots);
+            SaveConversionScreenshots(shots);
             QApplication::quit();
         });
     }
