@@ -74,7 +74,7 @@ void TUsbLinkControl::FormCreate()
 void TUsbLinkControl::ApplySetting()
 {
     const bool on = Info().IsOn(ivUSBLINK);
-    if (on == m_on && m_w.group->ConnectBtn->isVisible() == on)
+    if (on == m_on && m_w.group->ConnectBtn->isHidden() != on)
         return;
     m_on = on;
     Link.USBEnabled = on;
