@@ -217,6 +217,11 @@ private slots:
         QTest::newRow("cancelled at once") << "jet" << "new" << 0 << "cancelled";
         QTest::newRow("cancelled in the events") << "jet" << "new" << 2 << "cancelled";
         QTest::newRow("same file") << "jet" << "same" << -1 << "already exists";
+        // Damaged old files: libmdb reads what it can; the conversion stops and says so.
+        QTest::newRow("old file cut short") << "cut:300000" << "new" << -1 << "the file may be damaged";
+        QTest::newRow("old file lacks its last page") << "cut:655360" << "new" << -1
+                                                      << "Table EventTable of the old file states 1650 rows, but 1635 could be read; the file may be damaged.";
+        QTest::newRow("old file lacks its tables") << "cut:60000" << "new" << -1 << "the file may be damaged";
     }
     void failuresLeaveNothingBehind()
     {
@@ -228,6 +233,13 @@ private slots:
         QString source = dir.filePath(QStringLiteral("old.mdb"));
         if (sourceKind == QLatin1String("jet"))
             source = copyOfLegacyJet(dir.path(), QStringLiteral("old.mdb"));
+        if (sourceKind.startsWith(QLatin1String("cut:"))) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QFile whole(legacyJetFixture());
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            f.write(whole.read(sourceKind.mid(4).toLongLong()));
+        }
         if (sourceKind == QLatin1String("text")) {
             QFile f(source);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -258,6 +270,46 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
         QCOMPARE(fingerprint(source), sourceBefore);
         QCOMPARE(fingerprint(target), targetBefore);
+    }
+
+    // An old file without the unit register but with a table of its own: the register is
+    // made empty and said so; the other table comes along whole. (The fixture's catalogue entry
+    // "EquipmentTable" is renamed in the file's bytes to make one.)
+    void missingAndExtraTables()
+    {
+        QTemporaryDir dir;
+        const QString source = copyOfLegacyJet(dir.path());
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const QByteArray name = QStringLiteral("EquipmentTable").toUtf8();
+            QByteArray utf16;
+            for (char c : name)
+                utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+            const qsizetype at = bytes.indexOf(utf16);
+            QVERIFY(at > 0);
+            QCOMPARE(bytes.indexOf(utf16, at + 1), qsizetype(-1));
+            bytes[at + utf16.size() - 2] = 'X';
+            f.seek(0);
+            f.write(bytes);
+        }
+        const QString target = dir.filePath(QStringLiteral("new.mdb"));
+        const MigrationReport report = MigrateJetDatabase(source, target, nullptr);
+        QCOMPARE(report.summaryLines(),
+                 (QStringList{"DownloadReqTable: 10 rows", "EquipmentTable: not in the old file, created empty",
+                              "EventTable: 1650 rows, extra columns kept: LimitValue, LimitEngSet",
+                              "EquipmentTablX: 4 rows (a table of its own, kept)",
+                              "150 events whose download record had been deleted are kept with their download numbers."}));
+        DbEngine engine;
+        engine.OpenFile(target);
+        QCOMPARE(engine.Scalar(QStringLiteral("SELECT count(*) FROM EquipmentTable")).toInt(), 0);
+        QStringList columns;
+        for (const DbEngine::ColumnDef &c : engine.Columns(QStringLiteral("EquipmentTablX")))
+            columns << c.name + QLatin1Char(' ') + c.type;
+        QCOMPARE(columns, (QStringList{"SerialNumber VARCHAR(15)", "Description VARCHAR(50)", "Site VARCHAR(40)"}));
+        QCOMPARE(engine.Scalar(QStringLiteral("SELECT Site FROM EquipmentTablX WHERE SerialNumber = 'EF9012'")).toString(),
+                 QStringLiteral("Depot 3"));
     }
 
     // Progress counts rows of all tables, ends at the total, and names each table.
