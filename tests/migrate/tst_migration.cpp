@@ -1,9 +1,11 @@
 // Converting an Access database of the earlier Windows program: every value compared with what
 // mdb-export (an independent reader) prints for the same file, the checks and what a failure
 // or a cancel leaves behind.
+#include "core/app/info.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
 #include "core/db/engine.h"
+#include "core/migrate/conversionoffer.h"
 #include "core/migrate/jetreader.h"
 #include "core/migrate/migration.h"
 #include "tests/common/clirunner.h"
@@ -43,6 +45,24 @@ public:
 
 private:
     int m_left;
+};
+
+// Answers the offer as scripted and converts without a window.
+class ScriptedShell : public ConversionShell {
+public:
+    QString answer; // "suggested", "" (declined) or a file
+    int cancelAfter = -1;
+    QStringList offers;
+    QString offer(const QString &jetPath, const QString &suggestedTarget) override
+    {
+        offers << jetPath + QLatin1Char('>') + suggestedTarget;
+        return answer == QLatin1String("suggested") ? suggestedTarget : answer;
+    }
+    MigrationReport run(const QString &jetPath, const QString &target) override
+    {
+        CancelAfter progress(cancelAfter < 0 ? 1 << 30 : cancelAfter);
+        return MigrateJetDatabase(jetPath, target, &progress);
+    }
 };
 
 } // namespace
@@ -310,6 +330,56 @@ private slots:
         QCOMPARE(columns, (QStringList{"SerialNumber VARCHAR(15)", "Description VARCHAR(50)", "Site VARCHAR(40)"}));
         QCOMPARE(engine.Scalar(QStringLiteral("SELECT Site FROM EquipmentTablX WHERE SerialNumber = 'EF9012'")).toString(),
                  QStringLiteral("Depot 3"));
+    }
+
+    // What the user is told after the offer, and what the caller gets to use.
+    void offerTellsTheOutcome_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("cancelAfter");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("message"); // start of the one message shown; empty: none
+        QTest::newRow("declined") << "" << -1 << false << "";
+        QTest::newRow("converted") << "suggested" << -1 << false
+                                   << "The old database has been converted into DIR/JibTrcrDB (from Access).mdb and is now in use.\n\n"
+                                      "DownloadReqTable: 10 rows\n";
+        QTest::newRow("cancelled") << "suggested" << 1 << false
+                                   << "The conversion was cancelled. No new database was made; the old file is unchanged.";
+        QTest::newRow("failed") << "suggested" << -1 << true << "The old database could not be converted:\nTable EventTable of the old file";
+    }
+    void offerTellsTheOutcome()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, cancelAfter);
+        QFETCH(bool, damaged);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString old = copyOfLegacyJet(dir.path());
+        if (damaged)
+            QVERIFY(QFile::resize(old, 655360));
+        ScriptedShell shell;
+        shell.answer = answer;
+        shell.cancelAfter = cancelAfter;
+        installConversionShell(&shell);
+        Info().RegPath = tInfo::kKeyPath;
+        ScriptedPrompter prompts;
+        PrompterScope scope(&prompts);
+        // The settings' join may double a separator; the offer names the plain path.
+        const QString used = OfferJetConversion(dir.path() + QStringLiteral("//JibTrcrDB.mdb"));
+        installConversionShell(nullptr);
+
+        const QString suggested = dir.filePath(QStringLiteral("JibTrcrDB (from Access).mdb"));
+        QCOMPARE(shell.offers, QStringList{old + QLatin1Char('>') + suggested});
+        const bool converted = answer == QLatin1String("suggested") && cancelAfter < 0 && !damaged;
+        QCOMPARE(used, converted ? suggested : QString());
+        QCOMPARE(QFileInfo::exists(suggested), converted);
+        if (message.isEmpty()) {
+            QCOMPARE(prompts.texts(), QStringList());
+        } else {
+            QVERIFY2(prompts.texts().size() == 1, qPrintable(prompts.texts().join(QLatin1Char('|'))));
+            QVERIFY2(prompts.texts().first().startsWith(message.replace(QLatin1String("DIR"), dir.path())), qPrintable(prompts.texts().first()));
+            QCOMPARE(prompts.shown.first().kind, damaged ? MsgKind::Error : MsgKind::Information);
+        }
     }
 
     // Progress counts rows of all tables, ends at the total, and names each table.
