@@ -92,14 +92,10 @@ public:
 
     // A new download record without events (CraneID, DateTime = now to the millisecond); it
     // becomes the current row. Returns its DownLoad. An import uses BeginDownload instead.
+    qint32 AppendDownload(const QString &craneId);
     qint32 DownloadTableUpdateFileSerialNum(const QString &SerialNum);
-    qint32 DownloadTableUpdateUSB(const QString &craneIdText);
-    // A direct download from a display unit stores no event rows.
-    bool EventTableUpdateUSB() { return false; }
-
     // --- Event words.
     void GetLogEventVar(quint16 EventVar);
-    void GetLogEvent(const QByteArray &hidReceiveBuffer); // word at bytes 1..2, little-endian
     bool SetState = false;
     EventWord EventRec;
     QDateTime DateTime_Stamp;
@@ -205,7 +201,6 @@ private:
     void openDataSet(tDataSet ds);
     void loadDownloads();
     void checkColumns(tDataSet ds);
-    qint32 appendDownload(const QString &craneId);
     void warnTooLong(const QString &what, int size);
 
     DbEngine m_engine;

@@ -6,6 +6,8 @@
 #include "gui/app/qtprompter.h"
 #include "gui/app/screenshots.h"
 #include "core/app/singleinstance.h"
+#include "gui/migrate/convertdatabasedlg.h"
+#include "gui/usblink/usblinkcontrol.h"
 
 #include <QTimer>
 
@@ -16,11 +18,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("jibtracer"));
     QtPrompter prompts;
     installPrompter(&prompts);
+    QtConversionShell conversions;
+    installConversionShell(&conversions);
 
     SingleInstance guard(QString::fromLatin1(kSingleInstanceName));
     Info().RegPath = tInfo::kKeyPath;
     if (!AcquireSingleInstance(guard))
         return 0;
+    // A display unit of the program's own, for trying the link without one on the cable.
+    TUsbLinkControl::UseSimulatedUnit(app.arguments().contains(QStringLiteral("--simulate-unit")));
 
     TProgram program;
     QObject::connect(&guard, &SingleInstance::activationRequested, program.MainFrm(), &TMainFrm::BringToFront);
@@ -31,6 +37,7 @@ int main(int argc, char **argv)
     if (!shots.isEmpty()) {
         QTimer::singleShot(300, program.MainFrm(), [&program, shots] {
             SaveScreenshots(program, shots);
+            SaveConversionScreenshots(shots);
             QApplication::quit();
         });
     }
