@@ -7,6 +7,7 @@
 #include "gui/app/screenshots.h"
 #include "core/app/singleinstance.h"
 #include "gui/migrate/convertdatabasedlg.h"
+#include "gui/usblink/usblinkcontrol.h"
 
 #include <QTimer>
 
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
     Info().RegPath = tInfo::kKeyPath;
     if (!AcquireSingleInstance(guard))
         return 0;
+    // A display unit of the program's own, for trying the link without one on the cable.
+    TUsbLinkControl::UseSimulatedUnit(app.arguments().contains(QStringLiteral("--simulate-unit")));
 
     TProgram program;
     QObject::connect(&guard, &SingleInstance::activationRequested, program.MainFrm(), &TMainFrm::BringToFront);
