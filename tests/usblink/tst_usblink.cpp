@@ -220,6 +220,24 @@ private slots:
         QCOMPARE(f.prompts.texts(), messages);
     }
 
+    void craneIdReadStartsOver()
+    {
+        LinkFixture f;
+        ListedDevices hid;
+        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
+        f.link.SetTransport(&hid);
+        QVERIFY(f.link.Connect());
+        f.link.GetCraneID();
+        f.link.AfterReceive(CraneIdAnswer('S', 'I', 1026));
+        QCOMPARE(int(f.link.CrnIDPos), 1028);
+        f.link.GetCraneID(); // pressed again mid-read
+        QCOMPARE(hid.written.last().left(7), QByteArray::fromHex("00000404020000"));
+        f.link.AfterReceive(CraneIdAnswer('S', 'I', 1026));
+        f.link.AfterReceive(CraneIdAnswer('M', 0, 1028));
+        QCOMPARE(f.link.CraneInfo, QStringLiteral("SIM"));
+        QVERIFY(f.link.DownloadEnabled);
+    }
+
     void craneIdWithoutUnit()
     {
         LinkFixture f;
