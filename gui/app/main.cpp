@@ -5,27 +5,18 @@
 #include "gui/app/program.h"
 #include "gui/app/qtprompter.h"
 #include "gui/app/screenshots.h"
+#include "gui/app/splashfrm.h"
 #include "core/app/singleinstance.h"
 
+#include <QProcess>
 #include <QTimer>
+#include <memory>
 
-int main(int argc, char **argv)
+namespace {
+
+int runMainWindow(TJibApplication &app, TProgram &program)
 {
-    SetUpProcessEnvironment();
-    TJibApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("jibtracer"));
-    QtPrompter prompts;
-    installPrompter(&prompts);
-
-    SingleInstance guard(QString::fromLatin1(kSingleInstanceName));
-    Info().RegPath = tInfo::kKeyPath;
-    if (!AcquireSingleInstance(guard))
-        return 0;
-
-    TProgram program;
-    QObject::connect(&guard, &SingleInstance::activationRequested, program.MainFrm(), &TMainFrm::BringToFront);
     program.MainFrm()->show();
-
     // Hidden switch for tools/screenshots: picture every page and dialog, then quit.
     const QString shots = qEnvironmentVariable("JT_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -36,3 +27,35 @@ int main(int argc, char **argv)
     }
     return app.exec();
 }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SetUpProcessEnvironment();
+    TJibApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("jibtracer"));
+    QtPrompter prompts;
+    installPrompter(&prompts);
+
+    auto guard = std::make_unique<SingleInstance>(QString::fromLatin1(kSingleInstanceName));
+    Info().RegPath = tInfo::kKeyPath;
+    if (!AcquireSingleInstance(*guard))
+        return 0;
+
+    int rc = 0;
+    {
+        TProgram program;
+        QObject::connect(guard.get(), &SingleInstance::activationRequested, program.MainFrm(), &TMainFrm::BringToFront);
+        program.Splash()->ShowModal();
+        if (!RestartRequested())
+            rc = runMainWindow(app, program);
+    }
+    if (RestartRequested()) {
+        // The new copy can take the guard only once this one has let it go.
+        guard.reset();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    }
+    return rc;
+}
+
