@@ -5,6 +5,8 @@
 
 #include "core/app/errors.h"
 #include "core/db/datamodule.h"
+#include "core/migrate/jetreader.h"
+#include "core/migrate/migration.h"
 
 #include <QFileInfo>
 #include <QVariant>
@@ -21,6 +23,11 @@ inline std::unique_ptr<TdmDataBase> openCliDatabase(const CliArgs &a)
     const QString path = a.has(kDbOption.name) ? a.value(kDbOption.name) : TdmDataBase::DatabaseFilePath();
     if (path.isEmpty() || !QFileInfo::exists(path))
         throw EDatabaseError(QStringLiteral("Database Filename doesn't exist :- ") + path);
+    // A command never makes a new file unasked: the conversion is its own command.
+    if (IsJetFile(path))
+        throw EDatabaseError(QStringLiteral("%1 is an Access database of the earlier Windows program. Convert it into a "
+                                            "database of this program first:\n  jibtracer-cli migrate \"%1\" \"%2\"")
+                                 .arg(path, SuggestedMigrationTarget(path)));
     auto dm = std::make_unique<TdmDataBase>();
     dm->OpenDBConnection(path);
     setDmDataBase(dm.get());

@@ -4,6 +4,8 @@
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/db/schema.h"
+#include "core/migrate/conversionoffer.h"
+#include "core/migrate/jetreader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +16,21 @@ namespace {
 bool isFile(const QString &path)
 {
     return QFileInfo(path).isFile();
+}
+
+// An Access database of the earlier Windows program is offered for conversion; once
+// converted, the new file is the one the settings name.
+bool convertedJet(const QString &found)
+{
+    if (!IsJetFile(found))
+        return false;
+    const QString converted = OfferJetConversion(found);
+    if (converted.isEmpty())
+        return false;
+    const QFileInfo info(converted);
+    Info().SetVariable(ivDATABASEPATH, QDir::toNativeSeparators(info.absolutePath()) + QDir::separator());
+    Info().SetVariable(ivDATABASENAME, info.fileName());
+    return true;
 }
 }
 
@@ -32,6 +49,8 @@ bool DatabaseSearch(const QString &appPath)
         if (!folder.isEmpty())
             candidate = folder + name;
         if (!folder.isEmpty() && isFile(candidate)) {
+            if (convertedJet(candidate))
+                return true;
             const int answer = prompter().show(MsgKind::Confirmation,
                                                QStringLiteral("Database Found in :- ") + candidate
                                                    + QStringLiteral(" Update Registry?"),
@@ -45,6 +64,7 @@ bool DatabaseSearch(const QString &appPath)
             return false;
         }
     }
+    convertedJet(candidate);
     return true;
 }
 

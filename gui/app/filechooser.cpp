@@ -18,6 +18,19 @@ public:
             return {};
         return dlg.selectedFiles().constFirst();
     }
+    QString saveFile(QWidget *parent, const QString &caption, const QString &startFile, const QString &filters) override
+    {
+        QFileDialog dlg(parent, caption, startFile, filters);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        // Nothing is ever written over a file; the caller says so if one is chosen.
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dlg.setDefaultSuffix(QStringLiteral("mdb"));
+        dlg.selectFile(startFile);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return {};
+        return dlg.selectedFiles().constFirst();
+    }
 };
 
 QtFileChooser g_qtChooser;

@@ -11,6 +11,12 @@ public:
     // Returns the chosen file, or an empty text when the user cancelled.
     virtual QString openFile(QWidget *parent, const QString &caption, const QString &startFile,
                              const QString &filters) = 0;
+    // Returns the name of a file to be made, or an empty text when the user cancelled.
+    virtual QString saveFile(QWidget *parent, const QString &caption, const QString &startFile, const QString &filters)
+    {
+        Q_UNUSED(parent) Q_UNUSED(caption) Q_UNUSED(startFile) Q_UNUSED(filters)
+        return {};
+    }
 };
 
 // The chooser in use: the Qt file dialog unless a test installed its own.
@@ -25,6 +31,10 @@ public:
         startFiles.append(startFile);
         lastFilters = filters;
         return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QString saveFile(QWidget *parent, const QString &caption, const QString &startFile, const QString &filters) override
+    {
+        return openFile(parent, caption, startFile, filters);
     }
     QStringList answers;
     QStringList startFiles;

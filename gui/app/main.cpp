@@ -7,6 +7,7 @@
 #include "gui/app/screenshots.h"
 #include "gui/app/splashfrm.h"
 #include "core/app/singleinstance.h"
+#include "gui/migrate/convertdatabasedlg.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -22,6 +23,7 @@ int runMainWindow(TJibApplication &app, TProgram &program)
     if (!shots.isEmpty()) {
         QTimer::singleShot(300, program.MainFrm(), [&program, shots] {
             SaveScreenshots(program, shots);
+            SaveConversionScreenshots(shots);
             QApplication::quit();
         });
     }
@@ -37,6 +39,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("jibtracer"));
     QtPrompter prompts;
     installPrompter(&prompts);
+    QtConversionShell conversions;
+    installConversionShell(&conversions);
 
     auto guard = std::make_unique<SingleInstance>(QString::fromLatin1(kSingleInstanceName));
     Info().RegPath = tInfo::kKeyPath;
@@ -58,4 +62,3 @@ int main(int argc, char **argv)
     }
     return rc;
 }
-

@@ -8,6 +8,8 @@
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
+#include "core/migrate/conversionoffer.h"
+#include "core/migrate/jetreader.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -269,7 +271,14 @@ bool TSettingsPage::BrowseBTNClick()
                                                 QStringLiteral("Microsoft Database (*.mdb);;All files (*)"));
     if (file.isEmpty())
         return false;
-    const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    // An Access database of the earlier program: converted into a new one, which is used.
+    if (IsJetFile(path)) {
+        const QString converted = OfferJetConversion(path);
+        if (converted.isEmpty())
+            return false;
+        path = QDir::toNativeSeparators(converted);
+    }
     if (TdmDataBase *dm = dmDataBase()) {
         try {
             dm->OpenDBConnection(path);

@@ -1,0 +1,74 @@
+#pragma once
+// Reads the tables of a Jet (Access .mdb) file through libmdb, opened read-only. Values come
+// out typed, straight from the row bytes, so nothing is lost to a text round trip: integers,
+// doubles, singles, yes/no, date-times as the stored day number, text as UTF-8.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct JetColumn {
+    QString name;
+    int type = 0; // libmdb's MDB_* type code
+    int size = 0; // declared size in bytes (text: characters times two in Jet 4)
+};
+
+// One value of the current row. Text and blob bytes stay valid until the next row.
+struct JetValue {
+    enum Kind { Null, Integer, Real, Boolean, DateTime, Text, Blob };
+    Kind kind = Null;
+    qint64 integer = 0;  // Integer, Boolean (0/1)
+    double real = 0;     // Real; DateTime: days since 1899-12-30, fraction = time of day
+    QByteArray bytes;    // Text (UTF-8), Blob
+};
+
+class JetTable;
+
+class JetDatabase {
+public:
+    // Opens path for reading only. Raises EInOutError when it is no Jet file libmdb can read.
+    explicit JetDatabase(const QString &path);
+    ~JetDatabase();
+    JetDatabase(const JetDatabase &) = delete;
+    JetDatabase &operator=(const JetDatabase &) = delete;
+
+    QStringList userTables() const; // in the file's catalogue order
+    // Opens one user table (exact name); raises EInOutError when it cannot be read.
+    std::unique_ptr<JetTable> table(const QString &name);
+
+private:
+    friend class JetTable;
+    struct Handle;
+    std::unique_ptr<Handle> m;
+};
+
+class JetTable {
+public:
+    ~JetTable();
+    JetTable(const JetTable &) = delete;
+    JetTable &operator=(const JetTable &) = delete;
+
+    QString name() const;
+    const QList<JetColumn> &columns() const { return m_columns; }
+    // The row count the file's table definition states.
+    qint64 statedRows() const;
+    // Moves to the next row; false at the end.
+    bool next();
+    // Column i of the current row. Raises EInOutError for a value libmdb cannot decode.
+    const JetValue &value(int i);
+
+private:
+    friend class JetDatabase;
+    JetTable(JetDatabase::Handle *db, void *table);
+    void decode();
+
+    JetDatabase::Handle *m_db;
+    void *m_table; // MdbTableDef
+    QList<JetColumn> m_columns;
+    QList<JetValue> m_values;
+    QByteArray m_textBuffer;
+};
+
+// True when the file starts like a Jet or ACE database (Access .mdb / .accdb).
+bool IsJetFile(const QString &path);

@@ -1,0 +1,463 @@
+#include "core/migrate/migration.h"
+
+#include "core/db/engine.h"
+#include "core/db/schema.h"
+#include "core/migrate/jetreader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <mdbtools.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr qint64 kProgressEvery = 4096;
+
+QString quoted(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// The column kind a value of the old file keeps in ours.
+QString declaredTypeFor(const JetColumn &c)
+{
+    switch (c.type) {
+    case MDB_BOOL:
+        return QStringLiteral("BOOLEAN");
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+        return QStringLiteral("INTEGER");
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+        return QStringLiteral("REAL");
+    case MDB_DATETIME:
+        return QStringLiteral("DATETIME");
+    case MDB_TEXT:
+        // Jet 4 keeps two bytes per character in the declared size.
+        return QStringLiteral("VARCHAR(%1)").arg(qMax(1, c.size / 2));
+    case MDB_MEMO:
+        return QStringLiteral("TEXT");
+    case MDB_MONEY:
+    case MDB_NUMERIC:
+        // Exact decimals stay the text libmdb writes; no binary float rounds them.
+        return QStringLiteral("DECIMAL TEXT");
+    case MDB_REPID:
+        return QStringLiteral("VARCHAR(38)");
+    default:
+        return QStringLiteral("BLOB");
+    }
+}
+
+// Deletes the temporary file (and SQLite's journal beside it) unless the work completed.
+struct TempFile {
+    QString path;
+    sqlite3 *db = nullptr;
+    bool keep = false;
+    ~TempFile()
+    {
+        if (db)
+            sqlite3_close(db);
+        if (!keep && !path.isEmpty()) {
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-journal"));
+        }
+    }
+};
+
+void exec(sqlite3 *db, const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        throw EDatabaseError(QStringLiteral("Writing the new database failed: %1 (%2)").arg(why, sql.left(200)));
+    }
+}
+
+struct Statement {
+    sqlite3_stmt *s = nullptr;
+    Statement(sqlite3 *db, const QString &sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+            ThrowSqliteError(db, "Preparing a statement of the conversion");
+    }
+    ~Statement() { sqlite3_finalize(s); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+};
+
+void syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        throw EInOutError(QStringLiteral("%1 cannot be opened to be flushed.").arg(path));
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        throw EInOutError(QStringLiteral("%1 could not be written to the disk.").arg(path));
+}
+
+// A fresh, unused name beside target, made as an empty file so no one else takes it.
+QString makeTempFile(const QString &target)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            throw EInOutError(QStringLiteral("A new file cannot be made in %1: %2")
+                                  .arg(QFileInfo(target).absolutePath(), QString::fromLocal8Bit(strerror(errno))));
+    }
+    throw EInOutError(QStringLiteral("No free temporary name beside %1.").arg(target));
+}
+
+QStringList ourColumns(const QString &table)
+{
+    if (table == kDownloadReqTable)
+        return ColumnNames(DownloadReqColumns());
+    if (table == kEquipmentTable)
+        return ColumnNames(EquipmentColumns());
+    return ColumnNames(CraneEventColumns());
+}
+
+struct SourceTable {
+    std::unique_ptr<JetTable> jet; // null when the old file lacks the table
+    QString targetName;
+    bool ours = false;
+};
+
+class Converter {
+public:
+    Converter(sqlite3 *db, MigrationProgress *progress, qint64 total) : m_db(db), m_progress(progress), m_total(total) {}
+
+    MigratedTable copy(SourceTable &src);
+
+private:
+    void report(const QString &table)
+    {
+        if (m_progress && !m_progress->progress(table, m_done, m_total))
+            throw EMigrationCancelled(QStringLiteral("The conversion was cancelled; no new database was made."));
+    }
+
+    sqlite3 *m_db;
+    MigrationProgress *m_progress;
+    qint64 m_total;
+    qint64 m_done = 0;
+};
+
+MigratedTable Converter::copy(SourceTable &src)
+{
+    MigratedTable out;
+    out.name = src.targetName;
+    out.extraTable = !src.ours;
+
+    if (src.ours)
+        exec(m_db, CreateTableSql(src.targetName));
+    if (!src.jet) {
+        out.missing = true;
+        return out;
+    }
+    JetTable &jet = *src.jet;
+    const QList<JetColumn> &cols = jet.columns();
+
+    // Columns of the old table land in ours by name (any letter case); the others are added.
+    const QStringList ourNames = src.ours ? ourColumns(src.targetName) : QStringList();
+    QStringList targetCols;
+    QStringList createCols;
+    int downLoadCol = -1;
+    for (int i = 0; i < cols.size(); ++i) {
+        const JetColumn &c = cols[i];
+        QString name = c.name;
+        bool known = false;
+        for (const QString &o : ourNames)
+            if (o.compare(c.name, Qt::CaseInsensitive) == 0) {
+                name = o;
+                known = true;
+            }
+        if (src.ours && !known) {
+            exec(m_db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(src.targetName), quoted(name), declaredTypeFor(c)));
+            out.extraColumns << name;
+        }
+        if (!src.ours)
+            createCols << quoted(name) + QLatin1Char(' ') + declaredTypeFor(c);
+        if (name.compare(QLatin1String("DownLoad"), Qt::CaseInsensitive) == 0)
+            downLoadCol = i;
+        targetCols << name;
+    }
+    for (const QString &o : ourNames) {
+        bool found = false;
+        for (const QString &t : targetCols)
+            found = found || t == o;
+        if (!found)
+            out.lackingColumns << o;
+    }
+    if (!src.ours)
+        exec(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(src.targetName), createCols.join(QStringLiteral(", "))));
+    if (cols.isEmpty())
+        return out;
+
+    QStringList quotedCols;
+    QStringList marks;
+    for (const QString &t : targetCols) {
+        quotedCols << quoted(t);
+        marks << QStringLiteral("?");
+    }
+    Statement insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quoted(src.targetName), quotedCols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+
+    QList<qint64> nonEmpty(cols.size(), 0);
+    qint64 downLoadSum = 0;
+    qint64 rows = 0;
+    char dateText[23];
+    report(src.targetName);
+    while (jet.next()) {
+        sqlite3_reset(insert.s);
+        for (int i = 0; i < cols.size(); ++i) {
+            const JetValue &v = jet.value(i);
+            const int p = i + 1;
+            if (v.kind != JetValue::Null)
+                ++nonEmpty[i];
+            switch (v.kind) {
+            case JetValue::Null:
+                sqlite3_bind_null(insert.s, p);
+                break;
+            case JetValue::Integer:
+            case JetValue::Boolean:
+                sqlite3_bind_int64(insert.s, p, v.integer);
+                if (i == downLoadCol)
+                    downLoadSum += v.integer;
+                break;
+            case JetValue::Real:
+                sqlite3_bind_double(insert.s, p, v.real);
+                break;
+            case JetValue::DateTime:
+                if (!JetDateTimeText(v.real, dateText))
+                    throw EDatabaseError(QStringLiteral("Row %1 of table %2 holds a date-time in %3 that is out of range (%4).")
+                                             .arg(rows + 1)
+                                             .arg(src.targetName, cols[i].name)
+                                             .arg(v.real, 0, 'g', 17));
+                sqlite3_bind_text(insert.s, p, dateText, 23, SQLITE_TRANSIENT);
+                break;
+            case JetValue::Text:
+                sqlite3_bind_text(insert.s, p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case JetValue::Blob:
+                sqlite3_bind_blob(insert.s, p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        if (sqlite3_step(insert.s) != SQLITE_DONE)
+            throw EDatabaseError(QStringLiteral("Row %1 of table %2 could not be written: %3")
+                                     .arg(rows + 1)
+                                     .arg(src.targetName, QString::fromUtf8(sqlite3_errmsg(m_db))));
+        ++rows;
+        ++m_done;
+        if (m_done % kProgressEvery == 0)
+            report(src.targetName);
+    }
+    report(src.targetName);
+
+    if (rows != jet.statedRows())
+        throw EDatabaseError(QStringLiteral("Table %1 of the old file states %2 rows, but %3 could be read; the file may be damaged.")
+                                 .arg(jet.name())
+                                 .arg(jet.statedRows())
+                                 .arg(rows));
+
+    // The checks read the new table back: one pass counts rows, the non-empty values of every
+    // column and the sum of the download numbers.
+    QStringList counts{QStringLiteral("count(*)")};
+    for (const QString &q : quotedCols)
+        counts << QStringLiteral("count(%1)").arg(q);
+    counts << (downLoadCol >= 0 ? QStringLiteral("sum(%1)").arg(quotedCols[downLoadCol]) : QStringLiteral("0"));
+    Statement check(m_db, QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), quoted(src.targetName)));
+    if (sqlite3_step(check.s) != SQLITE_ROW)
+        ThrowSqliteError(m_db, "Checking the new database");
+    auto mismatch = [&](const QString &what, qint64 old, qint64 now) {
+        throw EDatabaseError(QStringLiteral("Check failed for table %1: %2 is %3 in the old file but %4 in the new one.")
+                                 .arg(src.targetName, what)
+                                 .arg(old)
+                                 .arg(now));
+    };
+    if (const qint64 n = sqlite3_column_int64(check.s, 0); n != rows)
+        mismatch(QStringLiteral("the number of rows"), rows, n);
+    for (int i = 0; i < cols.size(); ++i)
+        if (const qint64 n = sqlite3_column_int64(check.s, i + 1); n != nonEmpty[i])
+            mismatch(QStringLiteral("the number of values in %1").arg(targetCols[i]), nonEmpty[i], n);
+    if (const qint64 n = sqlite3_column_int64(check.s, int(cols.size()) + 1); downLoadCol >= 0 && n != downLoadSum)
+        mismatch(QStringLiteral("the sum of DownLoad"), downLoadSum, n);
+
+    out.rows = rows;
+    return out;
+}
+
+qint64 scalar(sqlite3 *db, const QString &sql)
+{
+    Statement s(db, sql);
+    if (sqlite3_step(s.s) != SQLITE_ROW)
+        ThrowSqliteError(db, "Reading the new database");
+    return sqlite3_column_int64(s.s, 0);
+}
+
+} // namespace
+
+qint64 MigrationReport::totalRows() const
+{
+    qint64 n = 0;
+    for (const MigratedTable &t : tables)
+        n += t.rows;
+    return n;
+}
+
+QStringList MigrationReport::summaryLines() const
+{
+    QStringList lines;
+    for (const MigratedTable &t : tables) {
+        QString line = QStringLiteral("%1: %2 rows").arg(t.name).arg(t.rows);
+        if (t.missing)
+            line = QStringLiteral("%1: not in the old file, created empty").arg(t.name);
+        if (t.extraTable)
+            line += QStringLiteral(" (a table of its own, kept)");
+        if (!t.extraColumns.isEmpty())
+            line += QStringLiteral(", extra column%1 kept: %2").arg(t.extraColumns.size() > 1 ? "s" : "", t.extraColumns.join(QStringLiteral(", ")));
+        if (!t.missing && !t.lackingColumns.isEmpty())
+            line += QStringLiteral(", empty column%1 added: %2").arg(t.lackingColumns.size() > 1 ? "s" : "", t.lackingColumns.join(QStringLiteral(", ")));
+        lines << line;
+    }
+    if (orphanEvents > 0)
+        lines << QStringLiteral("%1 events whose download record had been deleted are kept with their download numbers.").arg(orphanEvents);
+    return lines;
+}
+
+bool JetDateTimeText(double days, char out[23])
+{
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return false;
+    double whole = 0;
+    const double fraction = std::modf(days, &whole);
+    qint64 day = qint64(whole);
+    qint64 ms = std::llround(std::fabs(fraction) * 86400000.0);
+    // A time that rounds up to midnight is the next day's start, for negative days too.
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        day += 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return false;
+    // UTC: the stored value is a wall-clock time; a local time zone would move the hour of
+    // a daylight-saving change.
+    DbEngine::FormatDateTime(QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC), out);
+    return true;
+}
+
+QString SuggestedMigrationTarget(const QString &jetPath)
+{
+    const QFileInfo info(jetPath);
+    const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+    QString candidate = base + QStringLiteral(" (from Access).mdb");
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QStringLiteral(" (from Access %1).mdb").arg(n);
+    return candidate;
+}
+
+MigrationReport MigrateJetDatabase(const QString &source, const QString &target, MigrationProgress *progress)
+{
+    if (target.isEmpty())
+        throw EInOutError(QStringLiteral("No file name given for the new database."));
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        throw EInOutError(QStringLiteral("%1 already exists; a new database is never written over a file.").arg(target));
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+        throw EInOutError(QStringLiteral("The folder of %1 does not exist.").arg(target));
+    if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+        throw EInOutError(QStringLiteral("The new database needs a name of its own."));
+
+    JetDatabase jet(source);
+    MigrationReport report;
+    report.source = source;
+    report.target = target;
+
+    // The program's three tables first, under their own names; other tables of the old file
+    // follow under theirs.
+    std::vector<SourceTable> tables;
+    const QStringList names = jet.userTables();
+    QStringList used;
+    for (const QString &ours : RequiredTables()) {
+        SourceTable t;
+        t.targetName = ours;
+        t.ours = true;
+        for (const QString &n : names)
+            if (!t.jet && n.compare(ours, Qt::CaseInsensitive) == 0) {
+                t.jet = jet.table(n);
+                used << n;
+            }
+        tables.push_back(std::move(t));
+    }
+    for (const QString &n : names) {
+        if (used.contains(n) || n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        SourceTable t;
+        t.targetName = n;
+        t.jet = jet.table(n);
+        tables.push_back(std::move(t));
+    }
+    qint64 total = 0;
+    for (const SourceTable &t : tables)
+        if (t.jet)
+            total += t.jet->statedRows();
+
+    TempFile temp;
+    temp.path = makeTempFile(target);
+    if (sqlite3_open_v2(QFile::encodeName(temp.path).constData(), &temp.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        ThrowSqliteError(temp.db, "Opening the new database");
+    // The file is flushed once, before it is renamed into place; until then it is nobody's.
+    exec(temp.db, QStringLiteral("PRAGMA synchronous=OFF"));
+    exec(temp.db, QStringLiteral("PRAGMA cache_size=-65536"));
+    exec(temp.db, QStringLiteral("BEGIN"));
+
+    Converter converter(temp.db, progress, total);
+    for (SourceTable &t : tables)
+        report.tables << converter.copy(t);
+    for (const QString &table : RequiredTables())
+        for (const QString &sql : CreateIndexSql(table))
+            exec(temp.db, sql);
+
+    // The next download number follows the largest in use, also among events whose download
+    // record is gone, so a new import never joins old events.
+    const qint64 largest = scalar(temp.db, QStringLiteral("SELECT max(coalesce((SELECT max(DownLoad) FROM DownloadReqTable), 0), "
+                                                          "coalesce((SELECT max(DownLoad) FROM EventTable), 0))"));
+    exec(temp.db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'DownloadReqTable'"));
+    if (largest > 0)
+        exec(temp.db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('DownloadReqTable', %1)").arg(largest));
+    report.orphanEvents = scalar(temp.db, QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad IS NOT NULL "
+                                                         "AND DownLoad NOT IN (SELECT DownLoad FROM DownloadReqTable WHERE DownLoad IS NOT NULL)"));
+
+    exec(temp.db, QStringLiteral("COMMIT"));
+    if (sqlite3_close(temp.db) != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("The new database could not be closed."));
+    temp.db = nullptr;
+    syncFile(temp.path);
+    if (!QFile::rename(temp.path, target))
+        throw EInOutError(QStringLiteral("The new database could not be named %1 (is there a file of that name now?).").arg(target));
+    temp.keep = true;
+    // The new name itself must reach the disk too.
+    syncFile(QFileInfo(target).absolutePath());
+    return report;
+}
