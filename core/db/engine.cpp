@@ -99,7 +99,7 @@ void DbEngine::CheckDatabaseFile(const QString &path)
     if (head.size() >= 19 && head.startsWith(QByteArray("\x00\x01\x00\x00", 4))
         && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
         throw EDatabaseError(QStringLiteral("%1 is a Microsoft Access database file, which this program cannot open. "
-                                            "Create a new database for this program instead.")
+                                            "Choose it through DataBase > Load Database File to convert it into a new database.")
                                  .arg(path));
     if (head.isEmpty())
         throw EDatabaseError(QStringLiteral("%1 is empty: it is not a database file of this program.").arg(path));

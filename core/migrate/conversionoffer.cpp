@@ -31,8 +31,10 @@ void installConversionShell(ConversionShell *shell)
     g_shell = shell;
 }
 
-QString OfferJetConversion(const QString &jetPath)
+QString OfferJetConversion(const QString &chosenPath)
 {
+    // Settings joined with a separator may double it; the user reads the plain path.
+    const QString jetPath = QDir::cleanPath(chosenPath);
     const QString target = conversionShell().offer(jetPath, SuggestedMigrationTarget(jetPath));
     if (target.isEmpty())
         return {};

@@ -59,7 +59,7 @@ JetDatabase::JetDatabase(const QString &path) : m(std::make_unique<Handle>())
     if (!mdb_read_catalog(m->mdb, MDB_TABLE)) {
         mdb_close(m->mdb);
         m->mdb = nullptr;
-        throw EInOutError(QStringLiteral("The table list of %1 cannot be read.").arg(path));
+        throw EInOutError(QStringLiteral("The table list of %1 cannot be read; the file may be damaged.").arg(path));
     }
 }
 
@@ -97,7 +97,7 @@ std::unique_ptr<JetTable> JetDatabase::table(const QString &name)
         mdb_rewind_table(t);
         return std::unique_ptr<JetTable>(new JetTable(m.get(), t));
     }
-    throw EInOutError(QStringLiteral("Table %1 of %2 cannot be read.").arg(name, m->path));
+    throw EInOutError(QStringLiteral("Table %1 of %2 cannot be read; the file may be damaged.").arg(name, m->path));
 }
 
 JetTable::JetTable(JetDatabase::Handle *db, void *table) : m_db(db), m_table(table)
@@ -151,11 +151,11 @@ void JetTable::decode()
     int start = 0;
     size_t size = 0;
     if (mdb_find_row(mdb, int(t->cur_row) - 1, &start, &size) != 0)
-        throw EInOutError(QStringLiteral("A row of table %1 cannot be found.").arg(name()));
+        throw EInOutError(QStringLiteral("A row of table %1 cannot be found; the file may be damaged.").arg(name()));
     MdbField fields[MDB_MAX_COLS];
     const int count = mdb_crack_row(t, start, size, fields);
     if (count < 0 || count < int(t->num_cols))
-        throw EInOutError(QStringLiteral("A row of table %1 cannot be read.").arg(name()));
+        throw EInOutError(QStringLiteral("A row of table %1 cannot be read; the file may be damaged.").arg(name()));
 
     const auto *page = reinterpret_cast<const uchar *>(mdb->pg_buf);
     for (int f = 0; f < int(t->num_cols); ++f) {

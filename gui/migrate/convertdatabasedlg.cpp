@@ -181,7 +181,7 @@ MigrationReport QtConversionShell::run(const QString &jetPath, const QString &ta
     QEventLoop loop;
     std::thread worker([&] {
         try {
-            report = MigrateJetDatabase(jetPath, target, &progress);
+            report = m_convert(jetPath, target, &progress);
         } catch (...) {
             failure = std::current_exception();
         }

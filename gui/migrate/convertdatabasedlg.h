@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QProgressDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,12 @@ void SaveConversionScreenshots(const QString &folder);
 // a progress dialog.
 class QtConversionShell : public ConversionShell {
 public:
+    using Converter = std::function<MigrationReport(const QString &, const QString &, MigrationProgress *)>;
+    // convert: the work run on the worker thread (tests put a slow stand-in here).
+    explicit QtConversionShell(Converter convert = MigrateJetDatabase) : m_convert(std::move(convert)) {}
     QString offer(const QString &jetPath, const QString &suggestedTarget) override;
     MigrationReport run(const QString &jetPath, const QString &target) override;
+
+private:
+    Converter m_convert;
 };

@@ -8,6 +8,8 @@
 #include "tests/views/programfixture.h"
 
 #include <QApplication>
+#include <QThread>
+#include <atomic>
 #include <QPushButton>
 #include <QTimer>
 
@@ -148,6 +150,53 @@ private slots:
         QCOMPARE(f.dm()->Downloads().size(), 10);
         QVERIFY2(texts.size() == 1 && texts.first().startsWith(QStringLiteral("The old database has been converted into ")),
                  qPrintable(texts.join('|')));
+    }
+
+    // Cancel on the progress dialog stops the work on the worker thread; the program says so
+    // and stays on the database it had.
+    void cancelStopsTheConversion()
+    {
+        std::atomic<bool> stopped{false};
+        QtConversionShell slowShell([&](const QString &, const QString &, MigrationProgress *progress) -> MigrationReport {
+            // Stands for a long conversion: reports half way until told to stop.
+            for (int i = 0; i < 2000; ++i) {
+                if (!progress->progress(QStringLiteral("EventTable"), 5, 10)) {
+                    stopped = true;
+                    throw EMigrationCancelled(QStringLiteral("cancelled"));
+                }
+                QThread::msleep(5);
+            }
+            return {};
+        });
+        installConversionShell(&slowShell);
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        f.start();
+        QTemporaryDir oldDir;
+        f.chooser.answers = {copyOfLegacyJet(oldDir.path())};
+        f.prompts.shown.clear();
+        QString label;
+        pressWhenShown(QStringLiteral("ConvertDatabaseDlg"), QStringLiteral("ConvertBTN"));
+        // Cancel once the dialog shows the progress reported.
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto *dlg = qobject_cast<TConvertProgressDlg *>(QApplication::activeModalWidget());
+            if (!dlg || dlg->value() <= 0)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            label = dlg->labelText();
+            dlg->findChild<QPushButton *>()->click();
+        });
+        timer->start();
+        f.w()->LoadDatabaseFile1Click();
+
+        QVERIFY(stopped);
+        QCOMPARE(label, QStringLiteral("Copying EventTable: 5 of 10 rows"));
+        QCOMPARE(f.prompts.texts(), QStringList{"The conversion was cancelled. No new database was made; the old file is unchanged."});
+        QCOMPARE(Info().Text(ivDATABASENAME), QStringLiteral("JibTrcrDB.mdb"));
+        QVERIFY(f.dm()->Connected());
     }
 };
 

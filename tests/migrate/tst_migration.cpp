@@ -1,9 +1,11 @@
 // Converting an Access database of the earlier Windows program: every value compared with what
 // mdb-export (an independent reader) prints for the same file, the checks and what a failure
 // or a cancel leaves behind.
+#include "core/app/info.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
 #include "core/db/engine.h"
+#include "core/migrate/conversionoffer.h"
 #include "core/migrate/jetreader.h"
 #include "core/migrate/migration.h"
 #include "tests/common/clirunner.h"
@@ -43,6 +45,24 @@ public:
 
 private:
     int m_left;
+};
+
+// Answers the offer as scripted and converts without a window.
+class ScriptedShell : public ConversionShell {
+public:
+    QString answer; // "suggested", "" (declined) or a file
+    int cancelAfter = -1;
+    QStringList offers;
+    QString offer(const QString &jetPath, const QString &suggestedTarget) override
+    {
+        offers << jetPath + QLatin1Char('>') + suggestedTarget;
+        return answer == QLatin1String("suggested") ? suggestedTarget : answer;
+    }
+    MigrationReport run(const QString &jetPath, const QString &target) override
+    {
+        CancelAfter progress(cancelAfter < 0 ? 1 << 30 : cancelAfter);
+        return MigrateJetDatabase(jetPath, target, &progress);
+    }
 };
 
 } // namespace
@@ -217,6 +237,11 @@ private slots:
         QTest::newRow("cancelled at once") << "jet" << "new" << 0 << "cancelled";
         QTest::newRow("cancelled in the events") << "jet" << "new" << 2 << "cancelled";
         QTest::newRow("same file") << "jet" << "same" << -1 << "already exists";
+        // Damaged old files: libmdb reads what it can; the conversion stops and says so.
+        QTest::newRow("old file cut short") << "cut:300000" << "new" << -1 << "the file may be damaged";
+        QTest::newRow("old file lacks its last page") << "cut:655360" << "new" << -1
+                                                      << "Table EventTable of the old file states 1650 rows, but 1635 could be read; the file may be damaged.";
+        QTest::newRow("old file lacks its tables") << "cut:60000" << "new" << -1 << "the file may be damaged";
     }
     void failuresLeaveNothingBehind()
     {
@@ -228,6 +253,13 @@ private slots:
         QString source = dir.filePath(QStringLiteral("old.mdb"));
         if (sourceKind == QLatin1String("jet"))
             source = copyOfLegacyJet(dir.path(), QStringLiteral("old.mdb"));
+        if (sourceKind.startsWith(QLatin1String("cut:"))) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QFile whole(legacyJetFixture());
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            f.write(whole.read(sourceKind.mid(4).toLongLong()));
+        }
         if (sourceKind == QLatin1String("text")) {
             QFile f(source);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -258,6 +290,96 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
         QCOMPARE(fingerprint(source), sourceBefore);
         QCOMPARE(fingerprint(target), targetBefore);
+    }
+
+    // An old file without the unit register but with a table of its own: the register is
+    // made empty and said so; the other table comes along whole. (The fixture's catalogue entry
+    // "EquipmentTable" is renamed in the file's bytes to make one.)
+    void missingAndExtraTables()
+    {
+        QTemporaryDir dir;
+        const QString source = copyOfLegacyJet(dir.path());
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const QByteArray name = QStringLiteral("EquipmentTable").toUtf8();
+            QByteArray utf16;
+            for (char c : name)
+                utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+            const qsizetype at = bytes.indexOf(utf16);
+            QVERIFY(at > 0);
+            QCOMPARE(bytes.indexOf(utf16, at + 1), qsizetype(-1));
+            bytes[at + utf16.size() - 2] = 'X';
+            f.seek(0);
+            f.write(bytes);
+        }
+        const QString target = dir.filePath(QStringLiteral("new.mdb"));
+        const MigrationReport report = MigrateJetDatabase(source, target, nullptr);
+        QCOMPARE(report.summaryLines(),
+                 (QStringList{"DownloadReqTable: 10 rows", "EquipmentTable: not in the old file, created empty",
+                              "EventTable: 1650 rows, extra columns kept: LimitValue, LimitEngSet",
+                              "EquipmentTablX: 4 rows (a table of its own, kept)",
+                              "150 events whose download record had been deleted are kept with their download numbers."}));
+        DbEngine engine;
+        engine.OpenFile(target);
+        QCOMPARE(engine.Scalar(QStringLiteral("SELECT count(*) FROM EquipmentTable")).toInt(), 0);
+        QStringList columns;
+        for (const DbEngine::ColumnDef &c : engine.Columns(QStringLiteral("EquipmentTablX")))
+            columns << c.name + QLatin1Char(' ') + c.type;
+        QCOMPARE(columns, (QStringList{"SerialNumber VARCHAR(15)", "Description VARCHAR(50)", "Site VARCHAR(40)"}));
+        QCOMPARE(engine.Scalar(QStringLiteral("SELECT Site FROM EquipmentTablX WHERE SerialNumber = 'EF9012'")).toString(),
+                 QStringLiteral("Depot 3"));
+    }
+
+    // What the user is told after the offer, and what the caller gets to use.
+    void offerTellsTheOutcome_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("cancelAfter");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("message"); // start of the one message shown; empty: none
+        QTest::newRow("declined") << "" << -1 << false << "";
+        QTest::newRow("converted") << "suggested" << -1 << false
+                                   << "The old database has been converted into DIR/JibTrcrDB (from Access).mdb and is now in use.\n\n"
+                                      "DownloadReqTable: 10 rows\n";
+        QTest::newRow("cancelled") << "suggested" << 1 << false
+                                   << "The conversion was cancelled. No new database was made; the old file is unchanged.";
+        QTest::newRow("failed") << "suggested" << -1 << true << "The old database could not be converted:\nTable EventTable of the old file";
+    }
+    void offerTellsTheOutcome()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, cancelAfter);
+        QFETCH(bool, damaged);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString old = copyOfLegacyJet(dir.path());
+        if (damaged)
+            QVERIFY(QFile::resize(old, 655360));
+        ScriptedShell shell;
+        shell.answer = answer;
+        shell.cancelAfter = cancelAfter;
+        installConversionShell(&shell);
+        Info().RegPath = tInfo::kKeyPath;
+        ScriptedPrompter prompts;
+        PrompterScope scope(&prompts);
+        // The settings' join may double a separator; the offer names the plain path.
+        const QString used = OfferJetConversion(dir.path() + QStringLiteral("//JibTrcrDB.mdb"));
+        installConversionShell(nullptr);
+
+        const QString suggested = dir.filePath(QStringLiteral("JibTrcrDB (from Access).mdb"));
+        QCOMPARE(shell.offers, QStringList{old + QLatin1Char('>') + suggested});
+        const bool converted = answer == QLatin1String("suggested") && cancelAfter < 0 && !damaged;
+        QCOMPARE(used, converted ? suggested : QString());
+        QCOMPARE(QFileInfo::exists(suggested), converted);
+        if (message.isEmpty()) {
+            QCOMPARE(prompts.texts(), QStringList());
+        } else {
+            QVERIFY2(prompts.texts().size() == 1, qPrintable(prompts.texts().join(QLatin1Char('|'))));
+            QVERIFY2(prompts.texts().first().startsWith(message.replace(QLatin1String("DIR"), dir.path())), qPrintable(prompts.texts().first()));
+            QCOMPARE(prompts.shown.first().kind, damaged ? MsgKind::Error : MsgKind::Information);
+        }
     }
 
     // Progress counts rows of all tables, ends at the total, and names each table.
