@@ -1,4 +1,4 @@
-// jibtracer-cli settings: the eight variables of the settings store.
+// jibtracer-cli settings: the variables of the settings store.
 #include "cli/cli.h"
 
 #include "core/app/info.h"

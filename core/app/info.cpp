@@ -26,6 +26,7 @@ const std::array<tInfoEntry, kInfoVariableCount> &entries()
         {QStringLiteral("Suppress Warnings"), ikYesNo, false},
         {QStringLiteral("Delete On Read"), ikYesNo, false},
         {QStringLiteral("Backup On Read"), ikYesNo, true},
+        {QStringLiteral("USB Link"), ikYesNo, false},
     }};
     return table;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The program's settings: eight named variables of four kinds under one key of the
+// The program's settings: nine named variables of four kinds under one key of the
 // per-user store, each read afresh at every use; the first read of a missing value stores
 // its default.
 #include "core/app/registry.h"
@@ -17,8 +17,9 @@ enum tINFOVARIABLE : quint8 {
     ivSUPPRESSWARNINGS,
     ivDELETEONREADLOGFILE,
     ivBACKUPONREADLOGFILE,
+    ivUSBLINK, // the direct link to a display unit on the USB cable
 };
-constexpr int kInfoVariableCount = 8;
+constexpr int kInfoVariableCount = 9;
 
 enum tInfoKind : quint8 { ikText = 0, ikInteger = 1, ikReal = 2, ikYesNo = 3 };
 

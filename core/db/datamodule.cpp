@@ -415,7 +415,7 @@ bool TdmDataBase::LocateDownload(qint32 downLoad)
     return false;
 }
 
-qint32 TdmDataBase::appendDownload(const QString &craneId)
+qint32 TdmDataBase::AppendDownload(const QString &craneId)
 {
     if (!Connected())
         throw EDatabaseError(QStringLiteral("Connection to DataBase Failed"));
@@ -433,12 +433,7 @@ qint32 TdmDataBase::appendDownload(const QString &craneId)
 
 qint32 TdmDataBase::DownloadTableUpdateFileSerialNum(const QString &SerialNum)
 {
-    return appendDownload(SerialNum);
-}
-
-qint32 TdmDataBase::DownloadTableUpdateUSB(const QString &craneIdText)
-{
-    return appendDownload(craneIdText);
+    return AppendDownload(SerialNum);
 }
 
 qint32 TdmDataBase::NewestDownload()
@@ -454,12 +449,4 @@ void TdmDataBase::GetLogEventVar(quint16 EventVar)
 {
     EventRec = SplitEventWord(EventVar);
     SetState = EventRec.state;
-}
-
-void TdmDataBase::GetLogEvent(const QByteArray &hidReceiveBuffer)
-{
-    // Bytes missing from a short buffer count as zero.
-    const quint8 lo = hidReceiveBuffer.size() > 1 ? quint8(hidReceiveBuffer[1]) : 0;
-    const quint8 hi = hidReceiveBuffer.size() > 2 ? quint8(hidReceiveBuffer[2]) : 0;
-    GetLogEventVar(quint16(lo | (hi << 8)));
 }

@@ -92,22 +92,19 @@ public:
 
     // A new download record (CraneID, DateTime = now to the millisecond); it becomes the
     // current row. Returns its DownLoad.
+    qint32 AppendDownload(const QString &craneId);
     qint32 DownloadTableUpdateFileSerialNum(const QString &SerialNum);
-    qint32 DownloadTableUpdateUSB(const QString &craneIdText);
     // The newest download number (the last row), 0 when there is none.
     qint32 NewestDownload();
-    // A direct download from a display unit stores no event rows.
-    bool EventTableUpdateUSB() { return false; }
-
     // --- Event words.
     void GetLogEventVar(quint16 EventVar);
-    void GetLogEvent(const QByteArray &hidReceiveBuffer); // word at bytes 1..2, little-endian
     bool SetState = false;
     EventWord EventRec;
     QDateTime DateTime_Stamp;
 
     // --- Event rows of one import: one transaction and one prepared statement for all
-    // rows. Every row goes to the newest download record (the one made for the import).
+    // rows. Every row goes to the download record downLoad; 0 names the newest one (the one
+    // made for the import).
     // While the connection is closed nothing is written and append() returns false.
     class EventRowWriter {
     public:
@@ -140,7 +137,7 @@ public:
     private:
         TextCache m_text[3]; // EventString, ProgName, WindUnits
     };
-    std::unique_ptr<EventRowWriter> BeginEventRows();
+    std::unique_ptr<EventRowWriter> BeginEventRows(qint32 downLoad = 0);
 
     // --- Unit register (EquipmentTbl).
     struct EquipmentRow {
@@ -185,7 +182,6 @@ private:
     void openDataSet(tDataSet ds);
     void loadDownloads();
     void checkColumns(tDataSet ds);
-    qint32 appendDownload(const QString &craneId);
     void warnTooLong(const QString &what, int size);
 
     DbEngine m_engine;

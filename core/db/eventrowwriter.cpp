@@ -9,14 +9,14 @@
 
 #include <sqlite3.h>
 
-std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginEventRows()
+std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginEventRows(qint32 downLoad)
 {
     std::unique_ptr<EventRowWriter> w(new EventRowWriter(this));
     if (!Connected())
         return w;
     if (!m_open[dsCrnEvent])
         openDataSet(dsCrnEvent);
-    w->m_downLoad = NewestDownload();
+    w->m_downLoad = downLoad != 0 ? downLoad : NewestDownload();
     if (w->m_downLoad == 0)
         throw EDatabaseError(QStringLiteral("There is no download record to store the events under."));
 

@@ -8,6 +8,7 @@
 #include "gui/app/splashfrm.h"
 #include "core/app/singleinstance.h"
 #include "gui/migrate/convertdatabasedlg.h"
+#include "gui/usblink/usblinkcontrol.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -46,6 +47,8 @@ int main(int argc, char **argv)
     Info().RegPath = tInfo::kKeyPath;
     if (!AcquireSingleInstance(*guard))
         return 0;
+    // A display unit of the program's own, for trying the link without one on the cable.
+    TUsbLinkControl::UseSimulatedUnit(app.arguments().contains(QStringLiteral("--simulate-unit")));
 
     int rc = 0;
     {

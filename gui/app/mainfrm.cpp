@@ -23,6 +23,8 @@
 #include "gui/logfile/logfilelistpage.h"
 #include "gui/views/dbviewerpage.h"
 #include "gui/views/serialnumberfrm.h"
+#include "gui/usblink/debugsheet.h"
+#include "gui/usblink/usblinkcontrol.h"
 #include "gui/views/unitregisterpage.h"
 
 #include <QAction>
@@ -53,18 +55,6 @@ QLabel *boldLabel(const QString &text, QWidget *parent, qreal scale = 1.0)
         f.setPointSizeF(f.pointSizeF() * scale);
     l->setFont(f);
     return l;
-}
-
-QWidget *placeholderPage(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(text, page);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    return page;
 }
 
 } // namespace
@@ -127,8 +117,7 @@ void TMainFrm::buildWindow()
     PageCtrl = new QTabWidget(central);
     PageCtrl->setObjectName(QStringLiteral("PageCtrl"));
     DatabaseViewerSHT = new TDatabaseViewerPage(PageCtrl);
-    DebugSHT = placeholderPage(QStringLiteral("DebugSHT"),
-                               QStringLiteral("The display-unit link is switched off in this version."), PageCtrl);
+    DebugSHT = new TDebugSheet(PageCtrl);
     SettingsSHT = new TSettingsPage(PageCtrl);
     LogFileListSHT = new TLogFileListPage(PageCtrl);
     UnitRegisterSHT = new TUnitRegisterPage(PageCtrl);
@@ -146,6 +135,11 @@ void TMainFrm::buildWindow()
     auto *bottom = new QHBoxLayout(BottomPNL);
     bottom->addWidget(new QLabel(QStringLiteral("Currently Linked to :-"), BottomPNL));
     bottom->addWidget(CraneInfoEDT, 1);
+    CrnTypePNL = new QLabel(BottomPNL);
+    CrnTypePNL->setObjectName(QStringLiteral("CrnTypePNL"));
+    CrnTypePNL->setFrameShape(QFrame::StyledPanel);
+    CrnTypePNL->setMinimumWidth(120);
+    bottom->addWidget(CrnTypePNL);
 
     layout->addWidget(top);
     layout->addWidget(PageCtrl, 1);
@@ -206,7 +200,6 @@ void TMainFrm::buildWindow()
     connect(PageCtrl, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { PageCtrlChange(i); }); });
     connect(DataLoggerGRP, &TDataLoggerGroup::dataViewClicked, this, GuardedSlot(this, &TMainFrm::DBGridDataSetRGClick));
     connect(DataLoggerGRP->PrintBtn, &QAbstractButton::clicked, this, GuardedSlot(this, &TMainFrm::PrintSelectClick));
-    connect(DataLoggerGRP->GetCraneIDBtn, &QAbstractButton::clicked, this, GuardedSlot(this, &TMainFrm::GetCraneIDBtnClick));
     connect(DatabaseViewerSHT, &TDatabaseViewerPage::unitDescriptionChanged, DataLoggerGRP, &TDataLoggerGroup::setUnitDescription);
     connect(DatabaseViewerSHT->LoadFilefromDirectory1, &QAction::triggered, this,
             GuardedSlot(this, &TMainFrm::LoadFilefromDirectory1Click));
@@ -228,6 +221,17 @@ void TMainFrm::buildWindow()
             DBGridDataSetRGClick();
         });
     });
+    UsbLinkControl = new TUsbLinkControl({DataLoggerGRP, BottomPNL, CraneInfoEDT, CrnTypePNL, DebugSHT, PageCtrl, pgDebug,
+                                          ClearDisplayUnit, DatabaseViewerSHT},
+                                         this);
+    connect(UsbLinkControl, &TUsbLinkControl::DownloadDone, this, [this] {
+        Guarded([this] {
+            ReloadDataSources();
+            DBGridDataSetRGClick();
+        });
+    });
+    // "USB Link" may have been switched on the Settings page.
+    connect(SettingsSHT, &TSettingsPage::reloadRequested, UsbLinkControl, GuardedSlot(UsbLinkControl, &TUsbLinkControl::ApplySetting));
 }
 
 void TMainFrm::FormCreate()
@@ -241,7 +245,6 @@ void TMainFrm::FormCreate()
     DataLoggerGRP->StopDownLoadBTN->hide();
     DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
     // 3.
-    CrnIDPos = 1026;
     AppPath = ::AppPath();
     // 4.
     LogFileGRP->SuppressWarningsCB->hide();
@@ -257,13 +260,9 @@ void TMainFrm::FormCreate()
     QDir().mkdir(BackupFolder());
     // 8.
     PageCtrl->setTabVisible(pgDebug, false);
-    // 9.
-    LogToDataBase = false;
     // 10., 11. Without a stick the log file page stays out of sight until one arrives.
     LogFileControl->FormCreate();
     DataLoggerGRP->show();
-    DeviceConnected = false;
-    USBEnabled = false;
     DataLoggerGRP->DownloadBtn->setEnabled(false);
     for (QWidget *w : {static_cast<QWidget *>(DataLoggerGRP->ConnectBtn), static_cast<QWidget *>(DataLoggerGRP->DisconnectBtn)}) {
         w->setEnabled(false);
@@ -271,6 +270,8 @@ void TMainFrm::FormCreate()
     }
     DataLoggerGRP->StopDownLoadBTN->setEnabled(false);
     DataLoggerGRP->GetCraneIDBtn->hide();
+    // The link stays switched off unless the setting "USB Link" is on.
+    UsbLinkControl->FormCreate();
     // 12. The database search; when nothing is found a new database is offered.
     m_searchFailed = !DatabaseSearch(AppPath);
     if (m_searchFailed && OfferNewDatabase())
@@ -338,8 +339,8 @@ void TMainFrm::FormShow()
     }
     DatabaseViewerSHT->MainDBNav->setEnabled(true);
     DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
-    // 4.
-    GetCraneIDBtnClick();
+    // 4. With the link on, the unit is connected first so its identifier can be read.
+    UsbLinkControl->FormShow();
     // 5.
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
     if (const QScreen *s = screen())
@@ -376,7 +377,7 @@ void TMainFrm::FormClose()
     Guarded([this] { UnitRegisterSHT->UnitRegisterNavigatorBtnPost(); });
     if (m_shutdownNotice)
         m_shutdownNotice->ShowOver(this);
-    // The display-unit link is switched off: nothing to release.
+    UsbLinkControl->FormClose();
     if (m_shutdownNotice)
         m_shutdownNotice->close();
     slErrorNames.clear();
@@ -479,12 +480,6 @@ void TMainFrm::ShowVersion1Click()
 void TMainFrm::PrintSelectClick()
 {
     // Reports arrive with their own dialog.
-}
-
-void TMainFrm::GetCraneIDBtnClick()
-{
-    // Asking a display unit clears the box; the link is switched off, so no answer follows.
-    CraneInfoEDT->clear();
 }
 
 void TMainFrm::LoadFilefromDirectory1Click()

@@ -14,6 +14,7 @@ class QTabWidget;
 class TClearRecrds;
 class TDataLoggerGroup;
 class TDatabaseViewerPage;
+class TDebugSheet;
 class TdmDataBase;
 class TLogFileControl;
 class TLogFileGroup;
@@ -25,6 +26,7 @@ class TShutdownNotice;
 class TSplashFrm;
 class TWebUpdate;
 class TUnitRegisterPage;
+class TUsbLinkControl;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -53,7 +55,6 @@ public:
     void SettingsOptions1Click();
     void ShowVersion1Click();
     void PrintSelectClick();
-    void GetCraneIDBtnClick();
     // The second half of the Settings page's "&Reload": data sources and event count.
     void ReloadDataSources();
     void SetEventCount(qint64 count);
@@ -77,15 +78,12 @@ public:
     bool tabVisible(Page page) const;
 
     // Working state other parts of the program use.
-    // (USBAttached, USBDrv and the notifier are LogFileControl's.)
+    // (USBAttached, USBDrv and the notifier are LogFileControl's; the display-unit link's state
+    // is UsbLinkControl's.)
     QString AppPath;
     // Which device sources the stick notifier listens to (tests listen to none).
     int NotifierSources = 3;
-    bool LogToDataBase = false;
-    bool DeviceConnected = false;
-    bool USBEnabled = false;
     bool DebugLog = false;
-    quint16 CrnIDPos = 1026;
     QByteArray Ms1, Ms2;
     QStringList slErrorNames, slProgNames;
 
@@ -94,14 +92,16 @@ public:
     TLogFileGroup *LogFileGRP;
     TLogFileOptions *LogFileOptions;
     TLogFileControl *LogFileControl;
+    TUsbLinkControl *UsbLinkControl;
     QTabWidget *PageCtrl;
     TDatabaseViewerPage *DatabaseViewerSHT;
-    QWidget *DebugSHT;
+    TDebugSheet *DebugSHT;
     TSettingsPage *SettingsSHT;
     TLogFileListPage *LogFileListSHT;
     TUnitRegisterPage *UnitRegisterSHT;
     QWidget *BottomPNL;
     QLineEdit *CraneInfoEDT;
+    QLabel *CrnTypePNL; // the equipment type the linked unit reported
     QLabel *LogoTitleLBL;
     QLabel *StatusPanel[5];
     QMenu *DataBase1;

@@ -11,9 +11,15 @@
 #include "gui/logfile/logfilelistpage.h"
 #include "gui/views/dbviewerpage.h"
 #include "gui/views/serialnumberfrm.h"
+#include "gui/usblink/debugsheet.h"
+#include "gui/usblink/usblinkcontrol.h"
 #include "gui/views/unitregisterpage.h"
+#include "core/app/info.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -32,6 +38,16 @@ void settle()
         QApplication::processEvents();
         QThread::msleep(20);
     }
+}
+
+// Lets the program work until done() or ten seconds have passed.
+template <typename Done>
+void runUntil(Done done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 bool save(QWidget *w, const QString &folder, const QString &name)
@@ -105,6 +121,37 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         shot(serial, QStringLiteral("08-serial-number-entry"));
         serial->hide();
     }
+    // The display-unit link, switched on, against the simulated unit.
+    if (TUsbLinkControl::SimulatedUnit()) {
+        TUsbLinkControl *c = w->UsbLinkControl;
+        TUsbLink &link = c->Link;
+        Info().SetVariable(ivUSBLINK, true);
+        c->ApplySetting();
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+        c->ConnectBtnClick();
+        c->GetCraneIDBtnClick();
+        runUntil([&] { return !link.ReadingCraneId() && !link.BoardTypeCaption.isEmpty(); });
+        shot(w, QStringLiteral("10-usb-link"));
+        link.AskToClearAfterDownload = false; // no question box in the pictures
+        c->DownloadBtnClick();
+        runUntil([&] { return link.DwnldRecrd >= 400 || !link.Downloading(); });
+        shot(w, QStringLiteral("11-usb-link-downloading"));
+        runUntil([&] { return !link.Downloading(); });
+        w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvEventData);
+        w->DBGridDataSetRGClick();
+        shot(w, QStringLiteral("12-usb-link-downloaded"));
+        w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
+        w->DBGridDataSetRGClick();
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDebug);
+        w->DebugSHT->USBData1EDT->setValue(32769);
+        w->DebugSHT->GetLogEventBTNClick();
+        shot(w, QStringLiteral("13-debug-sheet"));
+        w->DebugSHT->SwapMemos();
+        shot(w, QStringLiteral("13-debug-sheet-transmit"));
+        w->DebugSHT->SwapMemos();
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+    }
+
     if (TShutdownNotice *notice = program.ShutdownNotice()) {
         notice->ShowOver(w);
         shot(notice, QStringLiteral("09-shutting-down"));

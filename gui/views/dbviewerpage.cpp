@@ -25,7 +25,8 @@ TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("DatabaseViewerSHT"));
     MainDBNav = new TDBNavigator({TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast}, this);
     MainDBNav->setObjectName(QStringLiteral("MainDBNav"));
-    auto *caption = new QLabel(QStringLiteral("Number of logged data entries :"), this);
+    EventCountCaptionLBL = new QLabel(QStringLiteral("Number of logged data entries :"), this);
+    EventCountCaptionLBL->setObjectName(QStringLiteral("EventCountCaptionLBL"));
     EventCountLBL = new QLabel(QStringLiteral("0"), this);
     EventCountLBL->setObjectName(QStringLiteral("EventCountLBL"));
     QFont bold = EventCountLBL->font();
@@ -54,7 +55,7 @@ TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
     auto *top = new QHBoxLayout;
     top->addWidget(MainDBNav);
     top->addStretch(1);
-    top->addWidget(caption);
+    top->addWidget(EventCountCaptionLBL);
     top->addWidget(EventCountLBL);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -51,6 +51,7 @@ public:
     QTableView *EventDBGrid;
     TDBNavigator *MainDBNav;
     QLabel *EventCountLBL;
+    QLabel *EventCountCaptionLBL; // a download from a display unit shows its progress here
     QAction *LoadFilefromDirectory1;
     EventDataModel *eventModel() const { return m_events; }
     QSortFilterProxyModel *downloadsView() const { return m_sorted; }

@@ -47,6 +47,7 @@ private slots:
         QTest::newRow("suppress") << int(ivSUPPRESSWARNINGS) << "False" << "\"Suppress Warnings\"=dword:00000000";
         QTest::newRow("delete") << int(ivDELETEONREADLOGFILE) << "False" << "\"Delete On Read\"=dword:00000000";
         QTest::newRow("backup") << int(ivBACKUPONREADLOGFILE) << "True" << "\"Backup On Read\"=dword:00000001";
+        QTest::newRow("usb link") << int(ivUSBLINK) << "False" << "\"USB Link\"=dword:00000000";
     }
 
     void defaultsAreStoredOnFirstRead()
@@ -72,7 +73,8 @@ private slots:
         tInfo info;
         QCOMPARE(info.ReturnVariableName(0), QStringLiteral("DataBase Path"));
         QCOMPARE(info.ReturnVariableName(7), QStringLiteral("Backup On Read"));
-        QCOMPARE(info.ReturnVariableName(8), QString());
+        QCOMPARE(info.ReturnVariableName(8), QStringLiteral("USB Link"));
+        QCOMPARE(info.ReturnVariableName(9), QString());
         QCOMPARE(info.ReturnVariableName(-1), QString());
         QCOMPARE(VarToStr(info.ReturnVariableConst(ivSUPERVISORPASSWORD)), QStringLiteral("kovel"));
         QCOMPARE(VarToStr(info.ReturnVariableConst(ivBACKUPONREADLOGFILE)), QStringLiteral("True"));

@@ -33,13 +33,6 @@ private slots:
         QCOMPARE(dm.SetState, state);
         QCOMPARE(int(dm.EventRec.type), type);
         QCOMPARE(int(dm.EventRec.code), code);
-
-        // The HID path reads the same word from bytes 1 and 2, low byte first.
-        TdmDataBase hid;
-        hid.GetLogEvent(QByteArray::fromHex("00") + char(word & 0xFF) + char(word >> 8) + QByteArray(62, 'x'));
-        QCOMPARE(hid.SetState, state);
-        QCOMPARE(int(hid.EventRec.type), type);
-        QCOMPARE(int(hid.EventRec.code), code);
     }
 
     void downloadRecordsAndEventRows()

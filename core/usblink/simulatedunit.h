@@ -1,0 +1,60 @@
+#pragma once
+// A display unit that lives in the program: it keeps a crane identifier in its memory, a
+// board type and a log of records, and answers the four requests as a unit on the cable
+// does, a moment later on the owner's thread. Switches make it lose, repeat or misplace
+// answers, or be unplugged, so the link's patience and acceptance rules can be shown.
+#include "core/usblink/hidreport.h"
+#include "core/usblink/hidtransport.h"
+
+#include <QDateTime>
+
+class TSimulatedUnit : public THidTransport {
+    Q_OBJECT
+public:
+    static const QString kNameFriendly;    // "Doraz Udov Evadur Ovudid"
+    static const QString kDefaultCraneId;  // "SIM-0001"
+    static constexpr int kDefaultRecords = 1000;
+
+    explicit TSimulatedUnit(int records = kDefaultRecords, const QString &craneId = kDefaultCraneId,
+                            QObject *parent = nullptr);
+
+    // The unit's memory; the crane identifier sits at 1026..1055, ended by a zero byte
+    // when shorter than 30 characters.
+    QByteArray Memory;
+    void SetCraneId(const QString &latin1);
+    quint8 BoardType = 0;
+    QList<HidLogRecord> Log;
+    // The record a fresh unit holds at position i (positions count from 0).
+    static HidLogRecord DemoRecord(int i);
+    static QDateTime DemoRecordTime(int i);
+
+    // Switches, each counting down as it acts.
+    int LoseAnswers = 0;    // the next answers never come
+    int RepeatAnswers = 0;  // the next answers come twice
+    int WrongPositions = 0; // the next log records name a position one too far
+    bool NeverAcknowledgeClear = false;
+
+    int OutputLength = kOutStrSize;
+    QList<QByteArray> Received; // every output report written to the unit, in order
+
+    // The cable: unplugging closes an open unit from the device side and takes it off the
+    // device list (after the next device change), plugging in puts it back.
+    void Unplug();
+    void PlugIn();
+    bool PluggedIn() const { return m_plugged; }
+
+    // The answer the unit gives to one request (no switches applied); empty for none.
+    QByteArray AnswerTo(const QByteArray &request);
+
+protected:
+    QList<HidDeviceEntry> enumerate() override;
+    void openDevice(const HidDeviceEntry &device) override;
+    void closeDevice() override {}
+    bool write(const QByteArray &report) override;
+    int outputReportLength() const override { return OutputLength; }
+
+private:
+    void deliver(const QByteArray &answer);
+    bool m_plugged = true;
+    quint64 m_session = 0;
+};
