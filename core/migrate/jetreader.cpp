@@ -106,7 +106,9 @@ JetTable::JetTable(JetDatabase::Handle *db, void *table) : m_db(db), m_table(tab
     bool memo = false;
     for (guint i = 0; i < t->num_cols; ++i) {
         auto *c = static_cast<MdbColumn *>(g_ptr_array_index(t->columns, i));
-        m_columns << JetColumn{colName(c), c->col_type, c->col_size};
+        // Jet 4 declares text sizes in bytes of its two-byte characters.
+        const int size = c->col_type == MDB_TEXT && !IS_JET3(m_db->mdb) ? c->col_size / 2 : c->col_size;
+        m_columns << JetColumn{colName(c), c->col_type, size};
         memo = memo || c->col_type == MDB_MEMO;
     }
     m_values.resize(m_columns.size());

@@ -11,7 +11,7 @@
 struct JetColumn {
     QString name;
     int type = 0; // libmdb's MDB_* type code
-    int size = 0; // declared size in bytes (text: characters times two in Jet 4)
+    int size = 0; // declared size: characters for text, bytes otherwise
 };
 
 // One value of the current row. Text and blob bytes stay valid until the next row.

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -48,8 +50,7 @@ QString declaredTypeFor(const JetColumn &c)
     case MDB_DATETIME:
         return QStringLiteral("DATETIME");
     case MDB_TEXT:
-        // Jet 4 keeps two bytes per character in the declared size.
-        return QStringLiteral("VARCHAR(%1)").arg(qMax(1, c.size / 2));
+        return QStringLiteral("VARCHAR(%1)").arg(qMax(1, c.size));
     case MDB_MEMO:
         return QStringLiteral("TEXT");
     case MDB_MONEY:

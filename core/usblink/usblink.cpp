@@ -178,6 +178,8 @@ void TUsbLink::GetCraneID(bool quiet)
     }
     m_exchange = exCraneId;
     m_retries = 0;
+    // Pressed again during a read, the read starts over: the field was just emptied.
+    CrnIDPos = kCraneIdFirst;
     request(0, hcCraneId, CrnIDPos, 0, QStringLiteral("CrnID"));
     m_waitingFor = OutStr;
     setAnswerTimer(true);

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QDir>
@@ -132,11 +134,22 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         c->GetCraneIDBtnClick();
         runUntil([&] { return !link.ReadingCraneId() && !link.BoardTypeCaption.isEmpty(); });
         shot(w, QStringLiteral("10-usb-link"));
-        link.AskToClearAfterDownload = false; // no question box in the pictures
+        // The question at the end of the download is pictured and answered No.
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            saved += box->grab().save(QDir(folder).filePath(QStringLiteral("12-usb-link-question.png"))) ? 1 : 0;
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start();
         c->DownloadBtnClick();
         runUntil([&] { return link.DwnldRecrd >= 400 || !link.Downloading(); });
         shot(w, QStringLiteral("11-usb-link-downloading"));
-        runUntil([&] { return !link.Downloading(); });
+        runUntil([&] { return !link.Downloading() && !answer.isActive(); });
         w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvEventData);
         w->DBGridDataSetRGClick();
         shot(w, QStringLiteral("12-usb-link-downloaded"));

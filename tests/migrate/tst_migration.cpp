@@ -412,6 +412,11 @@ private slots:
         QTest::newRow("--db names the conversion") << QStringList{"downloads", "--db", "OLD"} << 1 << ""
                                                    << "OLD is an Access database of the earlier Windows program. Convert it into a database "
                                                       "of this program first:\n  jibtracer-cli migrate \"OLD\" \"DIR/JibTrcrDB (from Access).mdb\"";
+        // --yes answers the offer: converted beside the old file and used for the run (the log
+        // file named here is missing, which the import then reports).
+        QTest::newRow("--db with --yes converts and uses") << QStringList{"import", "--yes", "--db", "OLD", "DIR/none.crs"} << 1 << ""
+                                                           << "Converted OLD into DIR/JibTrcrDB (from Access).mdb, which this run uses:\n"
+                                                              "DownloadReqTable: 10 rows\n";
     }
     void cli()
     {

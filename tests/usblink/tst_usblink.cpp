@@ -71,6 +71,26 @@ private slots:
         QCOMPARE(f.link.ConnectCaption, caption);
     }
 
+    void connectReportsWhyItCannotOpen()
+    {
+        struct Refusing : ListedDevices {
+            void openDevice(const HidDeviceEntry &d) override
+            {
+                throw EHidError(QStringLiteral("Cannot open the display unit at %1: permission denied.").arg(d.Path));
+            }
+        };
+        LinkFixture f;
+        Refusing hid;
+        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\/dev/hidraw3"), kUnitName)};
+        f.link.SetTransport(&hid);
+        QVERIFY(!f.link.Connect());
+        QVERIFY(!hid.Active());
+        QCOMPARE(f.link.ConnectCaption, QString()); // Connect ended before its caption
+        QCOMPARE(f.prompts.shown.size(), 1);
+        QCOMPARE(f.prompts.shown.first().kind, MsgKind::Error);
+        QVERIFY(f.prompts.shown.first().text.contains(QStringLiteral("/dev/hidraw3: permission denied")));
+    }
+
     void requestsByteForByte_data()
     {
         QTest::addColumn<int>("length");
@@ -165,6 +185,71 @@ private slots:
             QCOMPARE(hid.written.last().mid(3, 2), QByteArray::fromHex(QByteArray::number(address, 16).rightJustified(4, '0')));
         else
             QCOMPARE(quint8(hid.written.last()[2]), quint8(hcBoardType)); // then the board type
+    }
+
+    void craneIdReadRetries_data()
+    {
+        QTest::addColumn<int>("lose");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("one answer lost") << 1 << "SIM-0001" << QStringList{};
+        QTest::newRow("three answers lost") << 3 << "SIM-0001" << QStringList{};
+        QTest::newRow("silent for good")
+            << 4 << "" << QStringList{QStringLiteral("The display unit did not answer. The crane identifier was not read.")};
+    }
+    void craneIdReadRetries()
+    {
+        QFETCH(int, lose);
+        QFETCH(QString, identifier);
+        QFETCH(QStringList, messages);
+        LinkFixture f;
+        TSimulatedUnit unit;
+        f.link.SetTransport(&unit);
+        QVERIFY(f.link.Connect());
+        unit.LoseAnswers = lose;
+        f.link.GetCraneID();
+        for (int step = 0; step < 10 && f.link.ReadingCraneId(); ++step) {
+            f.settle(unit);
+            if (f.link.ReadingCraneId())
+                f.link.AnswerTimerTimer();
+        }
+        QVERIFY(!f.link.ReadingCraneId());
+        QCOMPARE(f.link.CraneInfo, identifier);
+        QCOMPARE(f.link.DownloadEnabled, messages.isEmpty());
+        QCOMPARE(int(f.link.CrnIDPos), 1026);
+        QCOMPARE(f.prompts.texts(), messages);
+    }
+
+    void craneIdReadStartsOver()
+    {
+        LinkFixture f;
+        ListedDevices hid;
+        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
+        f.link.SetTransport(&hid);
+        QVERIFY(f.link.Connect());
+        f.link.GetCraneID();
+        f.link.AfterReceive(CraneIdAnswer('S', 'I', 1026));
+        QCOMPARE(int(f.link.CrnIDPos), 1028);
+        f.link.GetCraneID(); // pressed again mid-read
+        QCOMPARE(hid.written.last().left(7), QByteArray::fromHex("00000404020000"));
+        f.link.AfterReceive(CraneIdAnswer('S', 'I', 1026));
+        f.link.AfterReceive(CraneIdAnswer('M', 0, 1028));
+        QCOMPARE(f.link.CraneInfo, QStringLiteral("SIM"));
+        QVERIFY(f.link.DownloadEnabled);
+    }
+
+    void craneIdWithoutUnit()
+    {
+        LinkFixture f;
+        TSimulatedUnit unit;
+        f.link.SetTransport(&unit); // listed, not opened
+        f.link.GetCraneID(true);    // the read at start: silent
+        QVERIFY(f.prompts.shown.isEmpty());
+        f.link.GetCraneID();
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("The display unit is not connected.")});
+        QCOMPARE(f.link.CraneInfo, QString());
+        QVERIFY(!f.link.ReadingCraneId());
+        QVERIFY(unit.Received.isEmpty());
     }
 
     void logRecordAnswers()
