@@ -94,6 +94,10 @@ QString QtConversionShell::offer(const QString &jetPath, const QString &suggeste
                                    .arg(QDir::toNativeSeparators(target)));
         else if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
             prompter().warning(QStringLiteral("The folder of %1 does not exist.").arg(QDir::toNativeSeparators(target)));
+        else if (!QFileInfo(QFileInfo(target).absolutePath()).isWritable())
+            // An old file on read-only media is common; the new one must go elsewhere.
+            prompter().warning(QStringLiteral("No new file can be made in %1; please choose another place.")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
         else
             return QFileInfo(target).absoluteFilePath();
     }
