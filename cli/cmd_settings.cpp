@@ -2,8 +2,25 @@
 #include "cli/cli.h"
 
 #include "core/app/info.h"
+#include "core/update/updatesettings.h"
 
 namespace {
+
+// The update server's settings, kept beside the eight variables.
+const tInfoEntry *findUpdateSetting(const QString &name)
+{
+    for (int i = usHost; i <= usControlFile; ++i)
+        if (UpdateSettingEntry(tUpdateSetting(i)).name.compare(name, Qt::CaseInsensitive) == 0)
+            return &UpdateSettingEntry(tUpdateSetting(i));
+    return nullptr;
+}
+
+QString shownUpdateSetting(const tInfoEntry &e)
+{
+    if (e.name == UpdateSettingEntry(usPassword).name)
+        return QStringLiteral("******");
+    return VarToStr(Info().ReturnEntry(e));
+}
 
 int findVariable(const QString &name)
 {
@@ -27,14 +44,22 @@ int run(const CliArgs &a)
     if (p.isEmpty()) {
         for (int i = 0; i < kInfoVariableCount; ++i)
             cliOut(Info().ReturnVariableName(i) + QStringLiteral(": ") + shown(i));
+        for (const tInfoEntry &e : UpdateSettingEntries())
+            cliOut(e.name + QStringLiteral(": ") + shownUpdateSetting(e));
         return kExitOk;
     }
     if (p[0] == QLatin1String("get") && p.size() == 2) {
-        cliOut(shown(findVariable(p[1])));
+        if (const tInfoEntry *e = findUpdateSetting(p[1]))
+            cliOut(shownUpdateSetting(*e));
+        else
+            cliOut(shown(findVariable(p[1])));
         return kExitOk;
     }
     if (p[0] == QLatin1String("set") && p.size() == 3) {
-        Info().SetVariable(tINFOVARIABLE(findVariable(p[1])), p[2]);
+        if (const tInfoEntry *e = findUpdateSetting(p[1]))
+            Info().SetEntry(*e, p[2]);
+        else
+            Info().SetVariable(tINFOVARIABLE(findVariable(p[1])), p[2]);
         return kExitOk;
     }
     throw CliUsageError{QStringLiteral("Expected no argument, 'get NAME' or 'set NAME VALUE'.")};

@@ -205,6 +205,47 @@ void tInfo::SetVariable(tINFOVARIABLE Indx, const InfoValue &Value)
     }
 }
 
+InfoValue tInfo::ReturnEntry(const tInfoEntry &e, bool storeDefault)
+{
+    if (!openKey())
+        return {};
+    const KeyCloser closer{*m_backend};
+
+    RegistryKey key(*m_backend);
+    if (key.ValueExists(e.name)) {
+        switch (e.kind) {
+        case ikText: return key.ReadString(e.name);
+        case ikInteger: return key.ReadInteger(e.name);
+        case ikReal: return key.ReadFloat(e.name);
+        case ikYesNo: return key.ReadBool(e.name);
+        }
+    }
+    if (storeDefault) {
+        switch (e.kind) {
+        case ikText: key.WriteString(e.name, VarToStr(e.defaultValue)); break;
+        case ikInteger: key.WriteInteger(e.name, VarToInt(e.defaultValue)); break;
+        case ikReal: key.WriteFloat(e.name, VarToFloat(e.defaultValue)); break;
+        case ikYesNo: key.WriteBool(e.name, VarToBool(e.defaultValue)); break;
+        }
+    }
+    return e.defaultValue;
+}
+
+void tInfo::SetEntry(const tInfoEntry &e, const InfoValue &Value)
+{
+    if (!openKey())
+        return;
+    const KeyCloser closer{*m_backend};
+
+    RegistryKey key(*m_backend);
+    switch (e.kind) {
+    case ikText: key.WriteString(e.name, VarToStr(Value)); break;
+    case ikInteger: key.WriteInteger(e.name, VarToInt(Value)); break;
+    case ikReal: key.WriteFloat(e.name, VarToFloat(Value)); break;
+    case ikYesNo: key.WriteBool(e.name, VarToBool(Value)); break;
+    }
+}
+
 QString tInfo::HashPassword(const QString &password)
 {
     ensureSodium();

@@ -58,6 +58,12 @@ public:
     void SetVariable(tINFOVARIABLE Indx, const InfoValue &Value);
 
     QString Text(tINFOVARIABLE Indx) { return VarToStr(ReturnVariable(Indx)); }
+
+    // Settings of other components kept under the same key beside the eight variables, each
+    // described by its own table entry. A read of a missing value gives the default and
+    // stores it unless storeDefault is off (a built-in secret stays out of the file).
+    InfoValue ReturnEntry(const tInfoEntry &e, bool storeDefault = true);
+    void SetEntry(const tInfoEntry &e, const InfoValue &Value);
     // An option counts as on when its text form reads "True".
     bool IsOn(tINFOVARIABLE Indx) { return Text(Indx) == QLatin1String("True"); }
 

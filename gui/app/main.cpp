@@ -5,11 +5,33 @@
 #include "gui/app/program.h"
 #include "gui/app/qtprompter.h"
 #include "gui/app/screenshots.h"
+#include "gui/app/splashfrm.h"
 #include "core/app/singleinstance.h"
 #include "gui/migrate/convertdatabasedlg.h"
 #include "gui/usblink/usblinkcontrol.h"
 
+#include <QProcess>
 #include <QTimer>
+#include <memory>
+
+namespace {
+
+int runMainWindow(TJibApplication &app, TProgram &program)
+{
+    program.MainFrm()->show();
+    // Hidden switch for tools/screenshots: picture every page and dialog, then quit.
+    const QString shots = qEnvironmentVariable("JT_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTimer::singleShot(300, program.MainFrm(), [&program, shots] {
+            SaveScreenshots(program, shots);
+            SaveConversionScreenshots(shots);
+            QApplication::quit();
+        });
+    }
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -21,25 +43,25 @@ int main(int argc, char **argv)
     QtConversionShell conversions;
     installConversionShell(&conversions);
 
-    SingleInstance guard(QString::fromLatin1(kSingleInstanceName));
+    auto guard = std::make_unique<SingleInstance>(QString::fromLatin1(kSingleInstanceName));
     Info().RegPath = tInfo::kKeyPath;
-    if (!AcquireSingleInstance(guard))
+    if (!AcquireSingleInstance(*guard))
         return 0;
     // A display unit of the program's own, for trying the link without one on the cable.
     TUsbLinkControl::UseSimulatedUnit(app.arguments().contains(QStringLiteral("--simulate-unit")));
 
-    TProgram program;
-    QObject::connect(&guard, &SingleInstance::activationRequested, program.MainFrm(), &TMainFrm::BringToFront);
-    program.MainFrm()->show();
-
-    // Hidden switch for tools/screenshots: picture every page and dialog, then quit.
-    const QString shots = qEnvironmentVariable("JT_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) {
-        QTimer::singleShot(300, program.MainFrm(), [&program, shots] {
-            SaveScreenshots(program, shots);
-            SaveConversionScreenshots(shots);
-            QApplication::quit();
-        });
+    int rc = 0;
+    {
+        TProgram program;
+        QObject::connect(guard.get(), &SingleInstance::activationRequested, program.MainFrm(), &TMainFrm::BringToFront);
+        program.Splash()->ShowModal();
+        if (!RestartRequested())
+            rc = runMainWindow(app, program);
     }
-    return app.exec();
+    if (RestartRequested()) {
+        // The new copy can take the guard only once this one has let it go.
+        guard.reset();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    }
+    return rc;
 }

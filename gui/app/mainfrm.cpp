@@ -14,6 +14,10 @@
 #include "core/app/version.h"
 #include "gui/db/clearrecrds.h"
 #include "core/db/datamodule.h"
+#include "core/update/updatesettings.h"
+#include "core/update/webupdate.h"
+#include "gui/app/program.h"
+#include "gui/app/splashfrm.h"
 #include "gui/logfile/logfilecontrol.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
@@ -32,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -157,6 +162,27 @@ void TMainFrm::buildWindow()
         statusBar()->addWidget(StatusPanel[i], i == 4 ? 1 : 0);
     }
     statusBar()->setSizeGripEnabled(false);
+    StatusBarPopup = new QMenu(this);
+    CheckVersion = StatusBarPopup->addAction(QStringLiteral("Check for Updates"));
+    DebugUpdate1 = StatusBarPopup->addAction(QStringLiteral("Debug Update"));
+    DebugUpdate1->setCheckable(true);
+    statusBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(statusBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { StatusBarPopup->popup(statusBar()->mapToGlobal(at)); });
+    WebUpdate1 = new TWebUpdate(this);
+    // Restarting waits until the windows are closed and the guard is free (see main).
+    WebUpdate1->Restart = [this] {
+        RequestRestart();
+        if (isVisible())
+            close();
+    };
+    connect(CheckVersion, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::CheckVersionClick));
+    connect(DebugUpdate1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::DebugUpdate1Click));
+    connect(WebUpdate1, &TWebUpdate::ThreadUpdateDone, this, GuardedSlot(this, &TMainFrm::WebUpdate1ThreadUpdateDone));
+    connect(WebUpdate1, &TWebUpdate::DownloadProgress, this, [this](qint64 done, qint64 total) {
+        if (total > 0)
+            StatusPanel[1]->setText(QStringLiteral("Downloading Update %1%").arg(qBound(qint64(0), done * 100 / total, qint64(100))));
+    });
 
     DataBase1 = menuBar()->addMenu(QStringLiteral("DataBase"));
     ClearOldRecords = DataBase1->addAction(QStringLiteral("Clear Old Records"));
@@ -256,6 +282,8 @@ void TMainFrm::FormCreate()
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
     // 14. (buffers and lists are members, made with the window)
     DebugLog = false;
+    // 15.
+    WebUpdate1->SetServer(UpdateServerFromSettings());
     // 16. The first start counts as today's update check.
     if (Info().Text(ivLASTVERSIONCHECK).isEmpty())
         Info().SetVariable(ivLASTVERSIONCHECK, VersionCheckText(currentDateTime()));
@@ -476,4 +504,30 @@ QString TMainFrm::statusPanelText(int panel) const
 bool TMainFrm::tabVisible(Page page) const
 {
     return PageCtrl->isTabVisible(page);
+}
+
+void TMainFrm::CheckVersionClick()
+{
+    StatusPanel[1]->setText(QStringLiteral("Checking for Updates"));
+    WebUpdate1->DoThreadUpdate();
+}
+
+void TMainFrm::DebugUpdate1Click()
+{
+    DebugLog = !DebugLog;
+    DebugUpdate1->setChecked(DebugLog);
+    if (DebugLog) {
+        WebUpdate1->LogFileName = WebUpdate1->Server().debugLogName();
+        WebUpdate1->Logging = true;
+    } else {
+        WebUpdate1->Logging = false;
+    }
+}
+
+void TMainFrm::WebUpdate1ThreadUpdateDone()
+{
+    if (m_splash && m_splash->isVisible())
+        m_splash->UpdateDone();
+    Info().SetVariable(ivLASTVERSIONCHECK, VersionCheckText(currentDateTime()));
+    StatusPanel[1]->clear();
 }

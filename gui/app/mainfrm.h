@@ -23,6 +23,8 @@ class TLogFileOptions;
 class TSerialNumberFRM;
 class TSettingsPage;
 class TShutdownNotice;
+class TSplashFrm;
+class TWebUpdate;
 class TUnitRegisterPage;
 class TUsbLinkControl;
 
@@ -61,6 +63,12 @@ public:
 
     // Sticks, the "Log File List" page and the import walk live in LogFileControl.
     void LoadFilefromDirectory1Click();
+
+    // The update check from the status bar's right-click menu, and the update's completion.
+    void CheckVersionClick();
+    void DebugUpdate1Click();
+    void WebUpdate1ThreadUpdateDone();
+    void setSplash(TSplashFrm *splash) { m_splash = splash; }
 
     // Brings the window to the front (a second start asked for it).
     void BringToFront();
@@ -103,6 +111,10 @@ public:
     QAction *SettingsOptions1;
     QAction *VersionSeparator;
     QAction *ShowDatabaseVersion1;
+    QMenu *StatusBarPopup;
+    QAction *CheckVersion;
+    QAction *DebugUpdate1;
+    TWebUpdate *WebUpdate1;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -115,6 +127,7 @@ private:
     TClearRecrds *m_clearRecrds = nullptr;
     TSerialNumberFRM *m_serialNumberFrm = nullptr;
     TShutdownNotice *m_shutdownNotice = nullptr;
+    TSplashFrm *m_splash = nullptr;
     bool m_shown = false;
     bool m_closed = false;
     bool m_searchFailed = false;

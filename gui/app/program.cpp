@@ -4,6 +4,7 @@
 #include "gui/app/mainfrm.h"
 #include "core/app/prompter.h"
 #include "gui/app/shutdownnotice.h"
+#include "gui/app/splashfrm.h"
 #include "core/app/singleinstance.h"
 #include "gui/db/clearrecrds.h"
 #include "core/db/datamodule.h"
@@ -21,17 +22,37 @@ TProgram::TProgram()
     m_clearRecrds = std::make_unique<TClearRecrds>(m_mainFrm.get());
     m_serialNumberFrm = std::make_unique<TSerialNumberFRM>(m_mainFrm.get());
     m_mainFrm->Attach(m_dm.get(), m_clearRecrds.get(), m_serialNumberFrm.get(), m_shutdownNotice.get());
+    // The splash screen comes last; its timer runs from now.
+    m_splash = std::make_unique<TSplashFrm>(*m_mainFrm->WebUpdate1);
+    m_mainFrm->setSplash(m_splash.get());
 }
 
 TProgram::~TProgram()
 {
     // Dialogs first (they are children of the main window), the data module last.
+    if (m_mainFrm)
+        m_mainFrm->setSplash(nullptr);
+    m_splash.reset();
     m_serialNumberFrm.reset();
     m_clearRecrds.reset();
     m_mainFrm.reset();
     m_shutdownNotice.reset();
     setDmDataBase(nullptr);
     m_dm.reset();
+}
+
+namespace {
+bool g_restartRequested = false;
+}
+
+void RequestRestart()
+{
+    g_restartRequested = true;
+}
+
+bool RestartRequested()
+{
+    return g_restartRequested;
 }
 
 void SetUpProcessEnvironment()

@@ -10,6 +10,7 @@ class TdmDataBase;
 class TMainFrm;
 class TSerialNumberFRM;
 class TShutdownNotice;
+class TSplashFrm;
 
 class TProgram {
 public:
@@ -23,6 +24,7 @@ public:
     TClearRecrds *ClearRecrds() const { return m_clearRecrds.get(); }
     TSerialNumberFRM *SerialNumberFRM() const { return m_serialNumberFrm.get(); }
     TShutdownNotice *ShutdownNotice() const { return m_shutdownNotice.get(); }
+    TSplashFrm *Splash() const { return m_splash.get(); }
 
 private:
     std::unique_ptr<TMainFrm> m_mainFrm;
@@ -30,7 +32,13 @@ private:
     std::unique_ptr<TdmDataBase> m_dm;
     std::unique_ptr<TClearRecrds> m_clearRecrds;
     std::unique_ptr<TSerialNumberFRM> m_serialNumberFrm;
+    std::unique_ptr<TSplashFrm> m_splash;
 };
+
+// An installed update asked for a restart: the program ends and starts its new copy once the
+// single-instance guard is free.
+void RequestRestart();
+bool RestartRequested();
 
 // Process set-up before the application object exists: with TZ unset the C library looks at
 // /etc/localtime again for every local time it converts, tens of thousands of file-system

@@ -5,6 +5,7 @@
 #include "gui/app/program.h"
 #include "gui/app/settingspage.h"
 #include "gui/app/shutdownnotice.h"
+#include "gui/app/splashfrm.h"
 #include "gui/db/clearrecrds.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
@@ -22,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -166,6 +169,25 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         notice->ShowOver(w);
         shot(notice, QStringLiteral("09-shutting-down"));
         notice->hide();
+    }
+    // The splash screen with each message of its update check (the check itself is over).
+    if (TSplashFrm *splash = program.Splash()) {
+        splash->Timer().stop();
+        splash->show();
+        const std::pair<QString, QString> messages[] = {
+            {QStringLiteral("10-splash-checking"), SplashText::Checking},
+            {QStringLiteral("11-splash-offline"), SplashText::Offline},
+            {QStringLiteral("12-splash-new-version"), SplashText::NewVersion},
+            {QStringLiteral("13-splash-no-new-version"), SplashText::NoNewVersion},
+            {QStringLiteral("14-splash-checked-recently"), SplashText::CheckedRecently},
+        };
+        for (const auto &[name, text] : messages) {
+            splash->StatusLBL->setText(text);
+            splash->DownloadPB->setVisible(text == SplashText::NewVersion);
+            splash->DownloadPB->setValue(45);
+            shot(splash, name);
+        }
+        splash->hide();
     }
     return saved;
 }
