@@ -100,9 +100,11 @@ bool ProgramFolderReplaceable(const QString &programFolder)
 
 void InstallPackage(const QString &package, const QString &programFolder)
 {
-    QString live = QFileInfo(programFolder).absoluteFilePath();
-    while (live.size() > 1 && live.endsWith(QLatin1Char('/')))
-        live.chop(1);
+    // The real folder, not a link to it: the link would trade places instead, and removing
+    // "the old copy" would then reach through it.
+    QString live = QFileInfo(programFolder).canonicalFilePath();
+    if (live.isEmpty())
+        throw EUpdateError(QStringLiteral("The program folder %1 does not exist.").arg(programFolder));
     const QString parent = QFileInfo(live).absolutePath();
     const QString staged = parent + QStringLiteral("/.") + QFileInfo(live).fileName()
         + QStringLiteral(".update-%1").arg(QCoreApplication::applicationPid());

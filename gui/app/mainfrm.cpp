@@ -282,7 +282,7 @@ void TMainFrm::FormCreate()
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
     // 14. (buffers and lists are members, made with the window)
     DebugLog = false;
-    // 15.
+    // The update component learns its server here; after a failed search it has none.
     WebUpdate1->SetServer(UpdateServerFromSettings());
     // 16. The first start counts as today's update check.
     if (Info().Text(ivLASTVERSIONCHECK).isEmpty())

@@ -175,11 +175,11 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         splash->Timer().stop();
         splash->show();
         const std::pair<QString, QString> messages[] = {
-            {QStringLiteral("10-splash-checking"), SplashText::Checking},
-            {QStringLiteral("11-splash-offline"), SplashText::Offline},
-            {QStringLiteral("12-splash-new-version"), SplashText::NewVersion},
-            {QStringLiteral("13-splash-no-new-version"), SplashText::NoNewVersion},
-            {QStringLiteral("14-splash-checked-recently"), SplashText::CheckedRecently},
+            {QStringLiteral("20-splash-checking"), SplashText::Checking},
+            {QStringLiteral("21-splash-offline"), SplashText::Offline},
+            {QStringLiteral("22-splash-new-version"), SplashText::NewVersion},
+            {QStringLiteral("23-splash-no-new-version"), SplashText::NoNewVersion},
+            {QStringLiteral("24-splash-checked-recently"), SplashText::CheckedRecently},
         };
         for (const auto &[name, text] : messages) {
             splash->StatusLBL->setText(text);

@@ -138,6 +138,21 @@ private slots:
                  (QStringList{"bin", "p.tar.gz"}));
     }
 
+    void installThroughALinkedFolder()
+    {
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("app-1.0"));
+        QVERIFY(writeFile(real + QStringLiteral("/jibtracer"), "old program"));
+        QVERIFY(QFile::link(real, dir.filePath(QStringLiteral("app"))));
+        const QString package = dir.filePath(QStringLiteral("p.tar.gz"));
+        QVERIFY(writeFile(package, makeTarGz({{QStringLiteral("jibtracer"), "new program"}})));
+        InstallPackage(package, dir.filePath(QStringLiteral("app")) + QLatin1Char('/'));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("app"))).isSymLink());
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("app/jibtracer"))), QByteArray("new program"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"app", "app-1.0", "p.tar.gz"}));
+    }
+
     void refusedInstallChangesNothing()
     {
         QTemporaryDir dir;
