@@ -165,21 +165,25 @@ void TestImportSafety::twoImportersAtOnce()
     // Two programs importing different units' files at the same moment, round after round.
     SafetyFixture f;
     const int records = 20;
-    QStringList a, b;
-    for (int m = 1; m <= 30; ++m) {
-        a << f.write(SafetyFixture::name(m), markedFile(records, qint16(m)));
-        b << f.write(SafetyFixture::name(100 + m), markedFile(records, qint16(100 + m)));
-    }
-    for (int round = 0; round < 3; ++round) {
-        QScopedPointer<QProcess> p(f.start(QStringList{QStringLiteral("import"), QStringLiteral("--allow-duplicates")} + a));
-        QScopedPointer<QProcess> q(f.start(QStringList{QStringLiteral("import"), QStringLiteral("--allow-duplicates")} + b));
+    const int rounds = 10;
+    for (int round = 0; round < rounds; ++round) {
+        // New files every round (other radii), so none is a re-read of an earlier one.
+        QStringList a, b;
+        for (int m = 1; m <= 30; ++m) {
+            QByteArray one = markedFile(records, qint16(m)), other = markedFile(records, qint16(100 + m));
+            one[0] = other[0] = char('A' + round); // first byte of the program name
+            a << f.write(QStringLiteral("R%1_").arg(round) + SafetyFixture::name(m).mid(3), one);
+            b << f.write(QStringLiteral("R%1_").arg(round) + SafetyFixture::name(100 + m).mid(3), other);
+        }
+        QScopedPointer<QProcess> p(f.start(QStringList{QStringLiteral("import")} + a));
+        QScopedPointer<QProcess> q(f.start(QStringList{QStringLiteral("import")} + b));
         QVERIFY(p->waitForFinished(120000) && q->waitForFinished(120000));
         QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
         QVERIFY2(q->exitCode() == 0, q->readAllStandardError().constData());
     }
     TdmDataBase dm;
     dm.OpenDBConnection(f.dbFile);
-    QCOMPARE(dm.Engine().Scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 3 * 60);
+    QCOMPARE(dm.Engine().Scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), rounds * 60);
     checkFiledRight(dm, records);
 }
 
