@@ -67,7 +67,7 @@ double rawRate(const QString &file, qint64 rows, const QDateTime &start, const Q
     for (const CraneEventRow &r : batch) {
         const QByteArray ev = r.EventString.toUtf8(), pn = r.ProgName.toUtf8(), wu = r.WindUnits.toUtf8();
         char when[23];
-        DbEngine::FormatDateTime(r.DateTime, when);
+        WriteStoredTime(r.DateTime, when);
         int c = 1;
         sqlite3_bind_int(s, c++, 1);
         sqlite3_bind_null(s, c++);

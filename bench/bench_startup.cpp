@@ -14,7 +14,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/schema.h"
 #include "gui/views/dbviewerpage.h"
-#include "core/views/demodatabase.h"
+#include "core/db/demodatabase.h"
 #include "core/views/eventdatamodel.h"
 
 #include <QApplication>

@@ -40,11 +40,8 @@ QString cellText(const QVariant &v, const QString &declaredType)
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     if (type == QLatin1String("DATETIME")) {
-        const QString text = v.toString();
-        if (text.size() == 23 && text[4] == QLatin1Char('-') && text[10] == QLatin1Char(' ') && text[19] == QLatin1Char('.'))
-            return text; // already in the stored form
-        const QDateTime dt = DbEngine::ParseDateTime(v);
-        return dt.isValid() ? DbEngine::DateTimeText(dt) : v.toString();
+        const QDateTime dt = ParseStoredTime(v);
+        return dt.isValid() ? StoredTimeText(dt) : v.toString();
     }
     return v.toString();
 }

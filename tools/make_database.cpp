@@ -4,7 +4,7 @@
 //   jt-make-database FILE
 //   jt-make-database --demo DOWNLOADS EVENTS_PER_DOWNLOAD UNITS FILE
 #include "core/db/schema.h"
-#include "core/views/demodatabase.h"
+#include "core/db/demodatabase.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,8 @@
 #include "core/app/info.h"
 
 #include "core/app/errors.h"
+#include "core/app/password.h"
 #include "core/app/prompter.h"
-
-#include <sodium.h>
 
 #include <array>
 #include <cmath>
@@ -38,13 +37,6 @@ struct KeyCloser {
     RegistryBackend &backend;
     ~KeyCloser() { backend.closeKey(); }
 };
-
-void ensureSodium()
-{
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        throw EOSError(QStringLiteral("The password library could not be started."));
-}
 
 } // namespace
 
@@ -246,23 +238,6 @@ void tInfo::SetEntry(const tInfoEntry &e, const InfoValue &Value)
     }
 }
 
-QString tInfo::HashPassword(const QString &password)
-{
-    ensureSodium();
-    const QByteArray utf8 = password.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
-        throw EOSError(QStringLiteral("Not enough memory to protect the password."));
-    return QString::fromLatin1(out);
-}
-
-bool tInfo::IsPasswordHash(const QString &text)
-{
-    return text.startsWith(QLatin1String("$argon2"));
-}
-
 bool tInfo::verifyStored(const QString &valueName, const QString &defaultPassword, const QString &typed)
 {
     if (!openKey())
@@ -279,10 +254,7 @@ bool tInfo::verifyStored(const QString &valueName, const QString &defaultPasswor
         key.WriteString(valueName, HashPassword(stored));
         return match;
     }
-    ensureSodium();
-    const QByteArray utf8 = typed.toUtf8();
-    const QByteArray hash = stored.toLatin1();
-    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+    return PasswordMatches(stored, typed);
 }
 
 bool tInfo::VerifyMasterPassword(const QString &typed)

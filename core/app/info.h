@@ -67,14 +67,12 @@ public:
     // An option counts as on when its text form reads "True".
     bool IsOn(tINFOVARIABLE Indx) { return Text(Indx) == QLatin1String("True"); }
 
-    // Passwords are stored only as salted hashes. Both checks are exact and case-sensitive.
+    // Passwords are stored only as salted hashes (core/app/password.h). Both checks are
+    // exact and case-sensitive.
     bool VerifyMasterPassword(const QString &typed);
     bool VerifySupervisorPassword(const QString &typed);
     bool VerifyLogin(const QString &typed) { return VerifyMasterPassword(typed) || VerifySupervisorPassword(typed); }
     void SetMasterPassword(const QString &password);
-
-    static QString HashPassword(const QString &password);
-    static bool IsPasswordHash(const QString &text);
 
 private:
     bool verifyStored(const QString &valueName, const QString &defaultPassword, const QString &typed);

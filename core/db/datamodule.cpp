@@ -297,38 +297,24 @@ void TdmDataBase::AddAllFields(tDataSet ds)
 
 void TdmDataBase::loadDownloads()
 {
-    sqlite3 *db = m_engine.Handle();
-    qint64 version = -1;
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            version = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    const qint64 changes = sqlite3_total_changes64(db);
+    const qint64 version = m_engine.DataVersion();
+    const qint64 changes = m_engine.TotalChanges();
     // Reopening an unchanged table gives the same rows: the start-up opens it several times.
     if (version >= 0 && version == m_downloadsVersion && changes == m_downloadsChanges)
         return;
     const qint32 keep = (m_current >= 0 && m_current < m_downloads.size()) ? m_downloads[m_current].DownLoad : 0;
     QList<DownloadRow> rows;
-    sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad", -1, &s, nullptr)
-        != SQLITE_OK)
-        ThrowSqliteError(db, "reading the download list");
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    SqliteStatement s(m_engine.Handle(), "SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad");
+    while (s.next("reading the download list")) {
         // Stored as UTF-8: read the bytes as they are, without SQLite's UTF-16 conversion.
-        const auto bytes = [s](int col) {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
-            return p ? QByteArrayView(p, sqlite3_column_bytes(s, col)) : QByteArrayView();
+        const auto bytes = [&s](int col) {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), col));
+            return p ? QByteArrayView(p, sqlite3_column_bytes(s.get(), col)) : QByteArrayView();
         };
         const QByteArrayView id = bytes(1);
-        rows.append(DownloadRow{sqlite3_column_int(s, 0), id.data() ? QString::fromUtf8(id) : QString(),
-                                DbEngine::ParseDateTime(bytes(2))});
+        rows.append(DownloadRow{sqlite3_column_int(s.get(), 0), id.data() ? QString::fromUtf8(id) : QString(),
+                                ParseStoredTime(bytes(2))});
     }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE)
-        ThrowSqliteError(db, "reading the download list");
     m_downloads = std::move(rows);
     m_downloadsChanges = changes;
     m_downloadsVersion = version;

@@ -28,7 +28,7 @@ QVariant boundValue(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.isValid() ? QVariant(DbEngine::DateTimeText(dt)) : QVariant();
+        return dt.isValid() ? QVariant(StoredTimeText(dt)) : QVariant();
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
@@ -39,23 +39,6 @@ QVariant boundValue(const QVariant &v)
     default:
         return v;
     }
-}
-
-// Date-times written by other tools, in the shapes they commonly use.
-QDateTime parseOtherDateTime(const QString &s)
-{
-    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    return dt;
-}
-
-void put2(char *p, int v)
-{
-    p[0] = char('0' + (v / 10) % 10);
-    p[1] = char('0' + v % 10);
 }
 
 } // namespace
@@ -207,78 +190,6 @@ QString DbEngine::TranslateSql(const QString &sql)
     return s;
 }
 
-QString DbEngine::DateTimeText(const QDateTime &dt)
-{
-    if (!dt.isValid())
-        return {};
-    char buf[23];
-    FormatDateTime(dt, buf);
-    return QString::fromLatin1(buf, 23);
-}
-
-void DbEngine::FormatDateTime(const QDateTime &dt, char out[23])
-{
-    int y = 0, mo = 0, d = 0;
-    dt.date().getDate(&y, &mo, &d);
-    const QTime t = dt.time();
-    y = qBound(0, y, 9999);
-    put2(out, y / 100);
-    put2(out + 2, y % 100);
-    out[4] = '-';
-    put2(out + 5, mo);
-    out[7] = '-';
-    put2(out + 8, d);
-    out[10] = ' ';
-    put2(out + 11, t.hour());
-    out[13] = ':';
-    put2(out + 14, t.minute());
-    out[16] = ':';
-    put2(out + 17, t.second());
-    out[19] = '.';
-    const int ms = t.msec();
-    out[20] = char('0' + ms / 100);
-    put2(out + 21, ms % 100);
-}
-
-QDateTime DbEngine::ParseDateTime(const QVariant &stored)
-{
-    if (stored.isNull())
-        return {};
-    if (stored.typeId() == QMetaType::QDateTime)
-        return stored.toDateTime();
-    const QString s = stored.toString();
-    if (const QDateTime fast = ParseDateTime(QByteArrayView(s.toLatin1())); fast.isValid())
-        return fast;
-    return parseOtherDateTime(s);
-}
-
-QDateTime DbEngine::ParseDateTime(QByteArrayView b)
-{
-    // The stored shape, read digit by digit: the general parser costs more than the query
-    // when thousands of download rows are listed.
-    if (b.size() == 23 && b[4] == '-' && b[7] == '-' && b[10] == ' ' && b[13] == ':' && b[16] == ':' && b[19] == '.') {
-        bool ok = true;
-        auto num = [&b, &ok](int from, int len) {
-            int v = 0;
-            for (int i = from; i < from + len; ++i) {
-                const char c = b[i];
-                if (c < '0' || c > '9')
-                    ok = false;
-                v = v * 10 + (c - '0');
-            }
-            return v;
-        };
-        const QDate d(num(0, 4), num(5, 2), num(8, 2));
-        const QTime t(num(11, 2), num(14, 2), num(17, 2), num(20, 3));
-        if (ok && d.isValid() && t.isValid())
-            return QDateTime(d, t);
-        return {};
-    }
-    if (b.isEmpty())
-        return {};
-    return parseOtherDateTime(QString::fromUtf8(b));
-}
-
 QSqlQuery DbEngine::run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     QSqlQuery q(Database());
@@ -312,6 +223,17 @@ QVariant DbEngine::Scalar(const QString &sql, const QVariantList &params)
 qint64 DbEngine::LastInsertId()
 {
     return sqlite3_last_insert_rowid(Handle());
+}
+
+qint64 DbEngine::TotalChanges()
+{
+    return sqlite3_total_changes64(Handle());
+}
+
+qint64 DbEngine::DataVersion()
+{
+    SqliteStatement s(Handle(), "PRAGMA data_version");
+    return s.next("PRAGMA data_version") ? sqlite3_column_int64(s.get(), 0) : -1;
 }
 
 QStringList DbEngine::TableNames()

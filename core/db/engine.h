@@ -4,6 +4,7 @@
 // `delete * from`, FORMAT(col,'yyyy/MM/dd') day ranges, trailing ";") and runs them on
 // SQLite. Values always travel as bound parameters, never inside the SQL text.
 #include "core/db/sqlite.h"
+#include "core/db/storedtime.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,16 +40,6 @@ public:
     // The Jet SQL shapes rewritten for SQLite. Pure text work; placeholders keep their order.
     static QString TranslateSql(const QString &sql);
 
-    // Date-times are stored as local-time text "yyyy-MM-dd HH:mm:ss.zzz", which sorts and
-    // compares in time order; dates alone as "yyyy-MM-dd".
-    static QString DateTimeText(const QDateTime &dt);
-    // Writes the 23 characters of DateTimeText into out, without allocating.
-    static void FormatDateTime(const QDateTime &dt, char out[23]);
-    // Reads a stored date-time back; null for null or unreadable values.
-    static QDateTime ParseDateTime(const QVariant &stored);
-    // The same from the stored text's bytes, without going through QString on the usual shape.
-    static QDateTime ParseDateTime(QByteArrayView stored);
-
     struct ColumnDef {
         QString name;
         QString type; // declared type, as stored
@@ -65,29 +56,18 @@ public:
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString &sql, const QVariantList &params = {});
     qint64 LastInsertId();
+    // Rows changed by this connection since it opened, and the file's data version (moves
+    // when another connection commits): together they tell whether what was read is stale.
+    qint64 TotalChanges();
+    qint64 DataVersion();
 
     QString Version() const;          // "SQLite 3.40.1"
     QSqlDatabase Database() const;    // for Qt models over this connection
     sqlite3 *Handle() const;          // for bulk writers using the C API on this connection
 
-    // A write transaction on this connection: rolls back unless committed. Not nestable.
-    class Transaction : public SqliteTransaction {
-    public:
-        explicit Transaction(DbEngine &engine)
-            : SqliteTransaction(engine.Handle()), m_engine(engine), m_handle(engine.Handle())
-        {
-        }
-        // A connection closed meanwhile took the transaction with it.
-        ~Transaction()
-        {
-            if (!m_engine.Connected() || m_engine.Handle() != m_handle)
-                abandon();
-        }
-
-    private:
-        DbEngine &m_engine;
-        sqlite3 *m_handle;
-    };
+    // Names this connection among every one the process opens (empty while closed): a
+    // transaction tells by it whether its connection is still the open one.
+    QString ConnectionId() const { return m_connectionName; }
 
 private:
     QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);

@@ -23,7 +23,8 @@ std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginDownload(const QS
     // The number this insert was given, not the newest one: another program may be
     // importing into the same file.
     w->m_downLoad = qint32(m_engine.LastInsertId());
-    w->m_made = DownloadRow{w->m_downLoad, craneId, now};
+    // Kept as it reads back from the file: wall clock.
+    w->m_made = DownloadRow{w->m_downLoad, craneId, WallClock(now.date(), now.time())};
     return w;
 }
 
@@ -44,17 +45,9 @@ void TdmDataBase::EventRowWriter::begin(qint32 downLoad)
     if (!module.m_open[dsCrnEvent])
         module.openDataSet(dsCrnEvent);
     sqlite3 *db = module.m_engine.Handle();
-    QStringList names, marks;
-    for (const QString &n : ColumnNames(CraneEventColumns())) {
-        names << n;
-        marks << QStringLiteral("?");
-    }
-    const QByteArray sql = QStringLiteral("INSERT INTO EventTable (%1) VALUES (%2)")
-                               .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                               .toUtf8();
-    m_tx.emplace(db);
+    m_tx.emplace(module.m_engine);
     module.m_activeWriter = this;
-    m_stmt = SqliteStatement(db, sql, true);
+    m_stmt = SqliteStatement(db, EventInsertSql(), true);
     m_downLoad = downLoad;
 }
 
@@ -138,10 +131,10 @@ bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
     bindOptInt(s, i++, r.LogEvent);
     bindText(s, i++, r.EventString, m_text[0]);
     sqlite3_bind_int(s, i++, r.EventState ? 1 : 0);
-    char when[23];
+    char when[kStoredTimeSize];
     if (r.DateTime.isValid()) {
-        DbEngine::FormatDateTime(r.DateTime, when);
-        sqlite3_bind_text(s, i++, when, 23, SQLITE_STATIC);
+        WriteStoredTime(r.DateTime, when);
+        sqlite3_bind_text(s, i++, when, kStoredTimeSize, SQLITE_STATIC);
     } else {
         sqlite3_bind_null(s, i++);
     }

@@ -24,7 +24,7 @@ LogFileFingerprint fromRow(const QSqlQuery &q)
     f.FileName = q.value(1).toString();
     f.FileSize = q.value(2).toLongLong();
     f.Sha256 = q.value(3).toString().toLatin1();
-    f.ReadTime = DbEngine::ParseDateTime(q.value(4));
+    f.ReadTime = ParseStoredTime(q.value(4));
     return f;
 }
 

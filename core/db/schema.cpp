@@ -67,7 +67,7 @@ const QList<SchemaColumn> &FingerprintColumns()
         {"FileName", "VARCHAR(255)"},
         {"FileSize", "INTEGER"},   // bytes
         {"Sha256", "CHAR(64)"},    // lower-case hexadecimal
-        {"ReadTime", "DATETIME"},  // local time of the import
+        {"ReadTime", "DATETIME"},  // wall-clock time of the import
     };
     return c;
 }
@@ -78,6 +78,14 @@ QStringList ColumnNames(const QList<SchemaColumn> &columns)
     for (const SchemaColumn &c : columns)
         names << QString::fromLatin1(c.name);
     return names;
+}
+
+QByteArray EventInsertSql()
+{
+    const QStringList names = ColumnNames(CraneEventColumns());
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(kEventTable, names.join(QStringLiteral(", ")), QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")))
+        .toUtf8();
 }
 
 QString CreateTableSql(const QString &table)

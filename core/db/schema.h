@@ -4,8 +4,8 @@
 //
 // Kinds map to SQLite as: auto-number -> INTEGER PRIMARY KEY AUTOINCREMENT (numbers are
 // never reused, not even after the newest row is deleted); long, short, byte -> INTEGER;
-// yes/no -> BOOLEAN holding 0/1; date-time -> DATETIME holding local-time text
-// "yyyy-MM-dd HH:mm:ss.zzz"; float -> REAL; text(n) -> VARCHAR(n). SQLite does not limit a
+// yes/no -> BOOLEAN holding 0/1; date-time -> DATETIME holding zone-less wall-clock text
+// "yyyy-MM-dd HH:mm:ss.zzz" (core/db/storedtime.h); float -> REAL; text(n) -> VARCHAR(n). SQLite does not limit a
 // VARCHAR's length; the data module checks the sizes of what users type (unit register).
 #include <QString>
 #include <QStringList>
@@ -34,6 +34,9 @@ const QList<SchemaColumn> &DownloadReqColumns();
 const QList<SchemaColumn> &EquipmentColumns();
 const QList<SchemaColumn> &FingerprintColumns();
 QStringList ColumnNames(const QList<SchemaColumn> &columns);
+// INSERT INTO EventTable naming every crane column in CraneEventColumns() order, one "?"
+// each: writers bind CraneEventColumns().size() values, in that order.
+QByteArray EventInsertSql();
 
 // The CREATE TABLE statement of one of the three tables or the fingerprint table (empty for
 // another name).

@@ -1,6 +1,7 @@
 #include "core/db/sqlite.h"
 
 #include "core/app/errors.h"
+#include "core/db/engine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,12 +119,25 @@ void SqliteStatement::finalize()
 
 SqliteTransaction::SqliteTransaction(sqlite3 *db, Kind kind) : m_db(db)
 {
+    begin(kind);
+}
+
+SqliteTransaction::SqliteTransaction(DbEngine &engine, Kind kind)
+    : m_db(engine.Handle()), m_engine(&engine), m_connection(engine.ConnectionId())
+{
+    begin(kind);
+}
+
+void SqliteTransaction::begin(Kind kind)
+{
     if (sqlite3_exec(m_db, kind == Immediate ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         ThrowSqliteError(m_db, "BEGIN");
 }
 
 SqliteTransaction::~SqliteTransaction()
 {
+    if (m_engine && m_engine->ConnectionId() != m_connection)
+        return; // closed (and perhaps opened again) meanwhile
     if (m_db && !m_done)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -132,7 +146,7 @@ void SqliteTransaction::commit()
 {
     if (m_done)
         return;
-    if (!m_db)
+    if (!m_db || (m_engine && m_engine->ConnectionId() != m_connection))
         throw EDatabaseError(QStringLiteral("The database was closed before the changes were stored."));
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         ThrowSqliteError(m_db, "COMMIT");

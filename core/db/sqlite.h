@@ -1,13 +1,15 @@
 #pragma once
 // The SQLite C API for the few places that use it directly (the event-row writer, the demo
-// database, new files, the event count on a worker thread): a connection, a prepared
-// statement and a transaction, each closed, finalized or rolled back by its destructor. This
-// is the only place that writes BEGIN, COMMIT and ROLLBACK.
+// database, new files, conversion, the event count on a worker thread): a connection, a
+// prepared statement and a transaction, each closed, finalized or rolled back by its
+// destructor. The transaction here is the program's only one, on the engine's connection as
+// on these: nothing else writes BEGIN, COMMIT or ROLLBACK.
 #include <QByteArray>
 #include <QString>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class DbEngine;
 
 // How long any connection of the program waits for another one's lock before it gives up.
 // The longest lock is one log file's import, so a second importer, the viewer and the
@@ -67,6 +69,9 @@ class SqliteTransaction {
 public:
     enum Kind { Deferred, Immediate };
     explicit SqliteTransaction(sqlite3 *db, Kind kind = Immediate);
+    // On the engine's connection. Should that connection close first, it took the
+    // transaction with it, and the destructor leaves whatever connection comes next alone.
+    explicit SqliteTransaction(DbEngine &engine, Kind kind = Immediate);
     ~SqliteTransaction();
     SqliteTransaction(const SqliteTransaction &) = delete;
     SqliteTransaction &operator=(const SqliteTransaction &) = delete;
@@ -76,6 +81,9 @@ public:
     bool open() const { return m_db != nullptr && !m_done; }
 
 private:
+    void begin(Kind kind);
     sqlite3 *m_db;
+    const DbEngine *m_engine = nullptr;
+    QString m_connection; // the engine's connection the transaction began on
     bool m_done = false;
 };

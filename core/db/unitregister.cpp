@@ -84,7 +84,7 @@ bool TdmDataBase::AddUnit(const QString &serialNumber, const QString &descriptio
     // once store it once.
     bool duplicate = false;
     {
-        DbEngine::Transaction transaction(m_engine);
+        SqliteTransaction transaction(m_engine);
         duplicate = m_engine.Scalar(QStringLiteral("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1"),
                                     {serialNumber})
                         .isValid();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -89,18 +90,6 @@ void exec(sqlite3 *db, const QString &sql)
         throw EDatabaseError(QStringLiteral("Writing the new database failed: %1 (%2)").arg(why, sql.left(200)));
     }
 }
-
-struct Statement {
-    sqlite3_stmt *s = nullptr;
-    Statement(sqlite3 *db, const QString &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-            ThrowSqliteError(db, "Preparing a statement of the conversion");
-    }
-    ~Statement() { sqlite3_finalize(s); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-};
 
 void syncFile(const QString &path)
 {
@@ -221,16 +210,17 @@ MigratedTable Converter::copy(SourceTable &src)
         quotedCols << quoted(t);
         marks << QStringLiteral("?");
     }
-    Statement insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(src.targetName), quotedCols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quoted(src.targetName), quotedCols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                               .toUtf8());
 
     QList<qint64> nonEmpty(cols.size(), 0);
     qint64 downLoadSum = 0;
     qint64 rows = 0;
-    char dateText[23];
+    char dateText[kStoredTimeSize];
     report(src.targetName);
     while (jet.next()) {
-        sqlite3_reset(insert.s);
+        sqlite3_reset(insert.get());
         for (int i = 0; i < cols.size(); ++i) {
             const JetValue &v = jet.value(i);
             const int p = i + 1;
@@ -238,16 +228,16 @@ MigratedTable Converter::copy(SourceTable &src)
                 ++nonEmpty[i];
             switch (v.kind) {
             case JetValue::Null:
-                sqlite3_bind_null(insert.s, p);
+                sqlite3_bind_null(insert.get(), p);
                 break;
             case JetValue::Integer:
             case JetValue::Boolean:
-                sqlite3_bind_int64(insert.s, p, v.integer);
+                sqlite3_bind_int64(insert.get(), p, v.integer);
                 if (i == downLoadCol)
                     downLoadSum += v.integer;
                 break;
             case JetValue::Real:
-                sqlite3_bind_double(insert.s, p, v.real);
+                sqlite3_bind_double(insert.get(), p, v.real);
                 break;
             case JetValue::DateTime:
                 if (!JetDateTimeText(v.real, dateText))
@@ -255,17 +245,17 @@ MigratedTable Converter::copy(SourceTable &src)
                                              .arg(rows + 1)
                                              .arg(src.targetName, cols[i].name)
                                              .arg(v.real, 0, 'g', 17));
-                sqlite3_bind_text(insert.s, p, dateText, 23, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert.get(), p, dateText, kStoredTimeSize, SQLITE_TRANSIENT);
                 break;
             case JetValue::Text:
-                sqlite3_bind_text(insert.s, p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert.get(), p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
                 break;
             case JetValue::Blob:
-                sqlite3_bind_blob(insert.s, p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(insert.get(), p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
                 break;
             }
         }
-        if (sqlite3_step(insert.s) != SQLITE_DONE)
+        if (sqlite3_step(insert.get()) != SQLITE_DONE)
             throw EDatabaseError(QStringLiteral("Row %1 of table %2 could not be written: %3")
                                      .arg(rows + 1)
                                      .arg(src.targetName, QString::fromUtf8(sqlite3_errmsg(m_db))));
@@ -288,8 +278,8 @@ MigratedTable Converter::copy(SourceTable &src)
     for (const QString &q : quotedCols)
         counts << QStringLiteral("count(%1)").arg(q);
     counts << (downLoadCol >= 0 ? QStringLiteral("sum(%1)").arg(quotedCols[downLoadCol]) : QStringLiteral("0"));
-    Statement check(m_db, QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), quoted(src.targetName)));
-    if (sqlite3_step(check.s) != SQLITE_ROW)
+    SqliteStatement check(m_db, QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), quoted(src.targetName)).toUtf8());
+    if (sqlite3_step(check.get()) != SQLITE_ROW)
         ThrowSqliteError(m_db, "Checking the new database");
     auto mismatch = [&](const QString &what, qint64 old, qint64 now) {
         throw EDatabaseError(QStringLiteral("Check failed for table %1: %2 is %3 in the old file but %4 in the new one.")
@@ -297,12 +287,12 @@ MigratedTable Converter::copy(SourceTable &src)
                                  .arg(old)
                                  .arg(now));
     };
-    if (const qint64 n = sqlite3_column_int64(check.s, 0); n != rows)
+    if (const qint64 n = sqlite3_column_int64(check.get(), 0); n != rows)
         mismatch(QStringLiteral("the number of rows"), rows, n);
     for (int i = 0; i < cols.size(); ++i)
-        if (const qint64 n = sqlite3_column_int64(check.s, i + 1); n != nonEmpty[i])
+        if (const qint64 n = sqlite3_column_int64(check.get(), i + 1); n != nonEmpty[i])
             mismatch(QStringLiteral("the number of values in %1").arg(targetCols[i]), nonEmpty[i], n);
-    if (const qint64 n = sqlite3_column_int64(check.s, int(cols.size()) + 1); downLoadCol >= 0 && n != downLoadSum)
+    if (const qint64 n = sqlite3_column_int64(check.get(), int(cols.size()) + 1); downLoadCol >= 0 && n != downLoadSum)
         mismatch(QStringLiteral("the sum of DownLoad"), downLoadSum, n);
 
     out.rows = rows;
@@ -311,10 +301,10 @@ MigratedTable Converter::copy(SourceTable &src)
 
 qint64 scalar(sqlite3 *db, const QString &sql)
 {
-    Statement s(db, sql);
-    if (sqlite3_step(s.s) != SQLITE_ROW)
+    SqliteStatement s(db, sql.toUtf8());
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
         ThrowSqliteError(db, "Reading the new database");
-    return sqlite3_column_int64(s.s, 0);
+    return sqlite3_column_int64(s.get(), 0);
 }
 
 } // namespace
@@ -347,7 +337,7 @@ QStringList MigrationReport::summaryLines() const
     return lines;
 }
 
-bool JetDateTimeText(double days, char out[23])
+bool JetDateTimeText(double days, char out[kStoredTimeSize])
 {
     if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
         return false;
@@ -363,9 +353,7 @@ bool JetDateTimeText(double days, char out[23])
     const QDate date = QDate(1899, 12, 30).addDays(day);
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return false;
-    // UTC: the stored value is a wall-clock time; a local time zone would move the hour of
-    // a daylight-saving change.
-    DbEngine::FormatDateTime(QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC), out);
+    WriteStoredTime(WallClock(date, QTime::fromMSecsSinceStartOfDay(int(ms))), out);
     return true;
 }
 
@@ -431,7 +419,7 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
     // The file is flushed once, before it is renamed into place; until then it is nobody's.
     exec(temp.db, QStringLiteral("PRAGMA synchronous=OFF"));
     exec(temp.db, QStringLiteral("PRAGMA cache_size=-65536"));
-    exec(temp.db, QStringLiteral("BEGIN"));
+    std::optional<SqliteTransaction> transaction(std::in_place, temp.db, SqliteTransaction::Deferred);
 
     Converter converter(temp.db, progress, total);
     for (SourceTable &t : tables)
@@ -450,7 +438,8 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
     report.orphanEvents = scalar(temp.db, QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad IS NOT NULL "
                                                          "AND DownLoad NOT IN (SELECT DownLoad FROM DownloadReqTable WHERE DownLoad IS NOT NULL)"));
 
-    exec(temp.db, QStringLiteral("COMMIT"));
+    transaction->commit();
+    transaction.reset();
     if (sqlite3_close(temp.db) != SQLITE_OK)
         throw EDatabaseError(QStringLiteral("The new database could not be closed."));
     temp.db = nullptr;

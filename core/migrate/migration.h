@@ -9,6 +9,7 @@
 // DownLoad and the non-empty values of every column equal on both sides); a failure or a
 // cancel leaves nothing behind.
 #include "core/app/errors.h"
+#include "core/db/storedtime.h"
 
 #include <QList>
 #include <QString>
@@ -49,7 +50,7 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
 // A Jet date-time (days since 1899-12-30; the fraction, also of a negative day, is the time of
 // day) as stored text "yyyy-MM-dd HH:mm:ss.zzz", rounded to the millisecond and taken as the
 // wall-clock time it is, whatever the local time zone. False for values outside years 1-9999.
-bool JetDateTimeText(double days, char out[23]);
+bool JetDateTimeText(double days, char out[kStoredTimeSize]);
 
 // The name offered for the converted copy: beside the old file, "NAME (from Access).mdb",
 // numbered when that is taken.

@@ -1,11 +1,16 @@
 #include "core/views/eventformat.h"
 
-#include <QDateTime>
+#include "core/db/schema.h"
+#include "core/db/storedtime.h"
+
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
-QList<EventColumn> makeColumns()
+// How each crane column reads in the grid, in display order (time and event first, the raw
+// event word and download number last). The schema decides which columns there are.
+QList<EventColumn> presentation()
 {
     using K = EventColumnKind;
     QList<EventColumn> c = {
@@ -43,6 +48,31 @@ QList<EventColumn> makeColumns()
     return c;
 }
 
+// Every crane column of the schema: those with a presentation in its order, then any other
+// under its own name, read by its declared type.
+QList<EventColumn> makeColumns()
+{
+    const QList<SchemaColumn> &schema = CraneEventColumns();
+    auto inSchema = [&schema](const QString &field) {
+        return std::any_of(schema.begin(), schema.end(), [&field](const SchemaColumn &c) { return field == QLatin1String(c.name); });
+    };
+    QList<EventColumn> columns;
+    for (const EventColumn &c : presentation())
+        if (inSchema(c.field))
+            columns.append(c);
+    for (const SchemaColumn &s : schema) {
+        const QString field = QString::fromLatin1(s.name);
+        if (std::none_of(columns.begin(), columns.end(), [&field](const EventColumn &c) { return c.field == field; })) {
+            const QLatin1String type(s.declaredType);
+            const EventColumnKind kind = type == QLatin1String("DATETIME") ? EventColumnKind::DateTime
+                : type == QLatin1String("INTEGER") || type == QLatin1String("BOOLEAN") ? EventColumnKind::Integer
+                                                                                        : EventColumnKind::Text;
+            columns.append({field, field, kind, 80});
+        }
+    }
+    return columns;
+}
+
 QString oneDecimal(double v)
 {
     return QLocale().toString(v, 'f', 1);
@@ -76,11 +106,8 @@ QString FormatStoredDateTime(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    const QString text = value.toString();
-    QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return dt.isValid() ? FormatDateTime(dt) : text;
+    const QDateTime dt = ParseStoredTime(value);
+    return dt.isValid() ? FormatDateTime(dt) : value.toString();
 }
 
 QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QString &windUnits)

@@ -2,6 +2,7 @@
 // How the crane columns of an event read on screen: a heading and a readable text for each
 // stored value (On/Off, Yes/No, one decimal with its unit, telescopic sections blank where
 // the equipment has none).
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -29,7 +30,7 @@ struct EventColumn {
     int width;      // pixels the grid starts with
 };
 
-// The columns the event grid shows, in display order (every crane column).
+// The columns the event grid shows, in display order: every crane column of the schema.
 const QList<EventColumn> &EventColumns();
 // Index of a field in EventColumns(), -1 when absent.
 int EventColumnIndex(const QString &field);

@@ -18,7 +18,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <sqlite3.h>
 
 TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
 {
@@ -105,7 +104,7 @@ void TDatabaseViewerPage::setEventCount(qint64 count)
 quint64 TDatabaseViewerPage::changeTicket() const
 {
     // Rows this program changed on the connection: a count taken meanwhile is out of date.
-    return quint64(sqlite3_total_changes64(m_dm->Engine().Handle()));
+    return quint64(m_dm->Engine().TotalChanges());
 }
 
 void TDatabaseViewerPage::RefreshEventCount()

@@ -2,6 +2,7 @@
 // and the passwords it must never keep in clear.
 #include "core/app/errors.h"
 #include "core/app/info.h"
+#include "core/app/password.h"
 #include "core/app/prompter.h"
 #include "tests/testhome.h"
 
@@ -188,7 +189,7 @@ private slots:
         QVERIFY(!info->VerifyLogin(QStringLiteral("Kovel")));
         QVERIFY(!info->VerifyLogin(QString()));
         const QString stored = info->Text(ivSUPERVISORPASSWORD);
-        QVERIFY(tInfo::IsPasswordHash(stored));
+        QVERIFY(IsPasswordHash(stored));
 
         info->SetVariable(ivSUPERVISORPASSWORD, QStringLiteral("s3cret"));
         QVERIFY(info->VerifySupervisorPassword(QStringLiteral("s3cret")));

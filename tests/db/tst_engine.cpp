@@ -1,4 +1,6 @@
 // The engine: opening files, the Jet SQL it accepts, and the indexes its day ranges use.
+#include "core/db/storedtime.h"
+#include "tests/common/zonescope.h"
 #include "tests/db/dbfixture.h"
 #include "tests/testhome.h"
 
@@ -213,20 +215,78 @@ private slots:
         QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
     }
 
+    // Stored times are wall clock: read back in any zone as written, also where that zone
+    // skipped or repeated the hour.
+    void storedTimes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("date"); // invalid: unreadable
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("stored shape") << "2016-03-12 14:45:30.250" << QDate(2016, 3, 12) << QTime(14, 45, 30, 250);
+        QTest::newRow("spring-forward gap in London") << "2016-03-27 01:30:00.000" << QDate(2016, 3, 27) << QTime(1, 30);
+        QTest::newRow("hour London repeats in autumn") << "2016-10-30 01:30:00.000" << QDate(2016, 10, 30) << QTime(1, 30);
+        QTest::newRow("no milliseconds") << "2016-03-27 01:30:00" << QDate(2016, 3, 27) << QTime(1, 30);
+        QTest::newRow("ISO with a zone") << "2016-03-27T01:30:00.5+02:00" << QDate(2016, 3, 27) << QTime(1, 30, 0, 500);
+        QTest::newRow("ISO in UTC") << "2016-03-27T01:30:00Z" << QDate(2016, 3, 27) << QTime(1, 30);
+        QTest::newRow("date alone") << "2016-03-27" << QDate(2016, 3, 27) << QTime(0, 0);
+        QTest::newRow("no such day") << "2016-02-30 10:00:00.000" << QDate() << QTime();
+        QTest::newRow("no such hour") << "2016-03-27 25:00:00.000" << QDate() << QTime();
+        QTest::newRow("letters in the digits") << "2016-03-27 01:3x:00.000" << QDate() << QTime();
+        QTest::newRow("not a time") << "yesterday" << QDate() << QTime();
+    }
+    void storedTimes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        const ZoneScope london("Europe/London");
+        const QDateTime read = ParseStoredTime(QVariant(stored));
+        QCOMPARE(ParseStoredTime(QByteArrayView(stored.toLatin1())), read);
+        if (!date.isValid()) {
+            QVERIFY(!read.isValid());
+            return;
+        }
+        QVERIFY(read.isValid());
+        QCOMPARE(read.date(), date);
+        QCOMPARE(read.time(), time);
+        const QString text = date.toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+        QCOMPARE(StoredTimeText(read), text);
+        // A time of this machine's clock is stored as its wall clock too.
+        const QDateTime local(date, time);
+        if (local.isValid() && local.time() == time)
+            QCOMPARE(StoredTimeText(local), text);
+        // Through the engine, as a bound value and back.
+        DbFixture f;
+        QCOMPARE(f.dm.Engine().Scalar(QStringLiteral("SELECT ?"), {read}).toString(), text);
+        QCOMPARE(ParseStoredTime(f.dm.Engine().Scalar(QStringLiteral("SELECT ?"), {read})), read);
+    }
+
     void transactions()
     {
         DbFixture f;
         DbEngine &e = f.dm.Engine();
         {
-            DbEngine::Transaction t(e);
+            SqliteTransaction t(e);
             e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("gone")});
         }
         {
-            DbEngine::Transaction t(e);
+            SqliteTransaction t(e);
             e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("kept")});
             t.commit();
         }
-        QCOMPARE(e.Scalar(QStringLiteral("select group_concat(SerialNumber) from EquipmentTable")).toString(), QStringLiteral("kept"));
+        {
+            // Its connection closed and another opened meanwhile: the old transaction can
+            // no longer commit, and going away it leaves the new connection's work alone.
+            auto old = std::make_unique<SqliteTransaction>(e);
+            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("lost")});
+            f.dm.OpenDBConnection(f.file);
+            SqliteTransaction now(e);
+            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("later")});
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, old->commit());
+            old.reset();
+            now.commit();
+        }
+        QCOMPARE(e.Scalar(QStringLiteral("select group_concat(SerialNumber) from EquipmentTable")).toString(), QStringLiteral("kept,later"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, e.Execute(QStringLiteral("select * from NoSuchTable")));
         try {
             e.Execute(QStringLiteral("insert into NoSuchTable values (1)"));

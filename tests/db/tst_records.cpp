@@ -61,14 +61,15 @@ private slots:
         QCOMPARE(f.dm.Downloads().size(), 2);
         QCOMPARE(f.dm.CurrentDownloadRow()->DownLoad, second);
         QCOMPARE(f.dm.CurrentDownloadRow()->CraneID, QStringLiteral("5678"));
-        QCOMPARE(f.dm.CurrentDownloadRow()->DateTime, now);
+        // Read back as the wall clock it was stored as.
+        QCOMPARE(f.dm.CurrentDownloadRow()->DateTime, WallClock(now.date(), now.time()));
 
         // A new module on the file reads the same list back.
         TdmDataBase other;
         other.OpenDBConnection(f.file);
         other.ActivateDataSourceDownLoadTable();
         QCOMPARE(other.Downloads().size(), 2);
-        QCOMPARE(other.Downloads().first().DateTime, now);
+        QCOMPARE(other.Downloads().first().DateTime, WallClock(now.date(), now.time()));
         QCOMPARE(other.EventCount(), 3);
     }
 

@@ -473,7 +473,7 @@ void TestImport::duplicates()
     QCOMPARE(prints[0].FileName, QStringLiteral("ABCDE1234_160312.crs"));
     QCOMPARE(prints[0].FileSize, qint64(bytes.size()));
     QCOMPARE(prints[0].Sha256, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    QCOMPARE(prints[0].ReadTime, QDateTime(QDate(2026, 12, 1), QTime(9, 30, 15)));
+    QCOMPARE(prints[0].ReadTime, WallClock(QDate(2026, 12, 1), QTime(9, 30, 15)));
 
     if (cleared)
         f.dm.Engine().Execute(QStringLiteral("DELETE FROM DownloadReqTable"));

@@ -12,7 +12,7 @@
 #include "core/db/schema.h"
 #include "tests/testhome.h"
 #include "gui/views/dbviewerpage.h"
-#include "core/views/demodatabase.h"
+#include "core/db/demodatabase.h"
 #include "gui/views/serialnumberfrm.h"
 
 #include <QDateEdit>

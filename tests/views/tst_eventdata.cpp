@@ -2,6 +2,7 @@
 // download in time order.
 #include "core/views/eventdatamodel.h"
 #include "core/views/eventformat.h"
+#include "tests/common/zonescope.h"
 #include "tests/views/programfixture.h"
 
 #include <QSet>
@@ -41,6 +42,12 @@ private slots:
         QTest::newRow("null number") << int(K::Tonnes) << QVariant() << "" << "";
         QTest::newRow("stored date-time") << int(K::DateTime) << QVariant("2026-11-02 07:31:01.250") << ""
                                           << QLocale().toString(QDate(2026, 11, 2), QLocale::ShortFormat) + " 07:31:01";
+        // 01:30 did not happen in London that night; the unit logged it all the same.
+        QTest::newRow("date-time in a spring-forward gap") << int(K::DateTime) << QVariant("2016-03-27 01:30:00.000") << ""
+                                                           << QLocale().toString(QDate(2016, 3, 27), QLocale::ShortFormat) + " 01:30:00";
+        QTest::newRow("date-time without milliseconds") << int(K::DateTime) << QVariant("2016-03-27 01:30:00") << ""
+                                                        << QLocale().toString(QDate(2016, 3, 27), QLocale::ShortFormat) + " 01:30:00";
+        QTest::newRow("unreadable date-time shows as stored") << int(K::DateTime) << QVariant("27/03/2016") << "" << "27/03/2016";
     }
     void formats()
     {
@@ -48,6 +55,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, units);
         QFETCH(QString, shown);
+        const ZoneScope london("Europe/London");
         QCOMPARE(FormatEventValue(EventColumnKind(kind), value, units), shown);
     }
 

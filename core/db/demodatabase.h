@@ -2,7 +2,8 @@
 // Fills an empty event database with plausible downloads, units and events: for the
 // screenshots, the start-up benchmark and tests that need a populated file. Written through
 // the SQLite C API in one transaction, so millions of events take seconds.
-#include <QDateTime>
+#include "core/db/storedtime.h"
+
 #include <QString>
 
 struct DemoDatabaseSize {
@@ -10,7 +11,7 @@ struct DemoDatabaseSize {
     qint64 eventsPerDownload = 40;
     int units = 4;            // registered units; downloads cycle over units + 1 serial numbers
     qint64 lastDownloadEvents = -1; // the newest download's events; -1: eventsPerDownload
-    QDateTime firstEvent = QDateTime(QDate(2026, 11, 2), QTime(7, 30));
+    QDateTime firstEvent = WallClock(QDate(2026, 11, 2), QTime(7, 30));
 };
 
 // path must name an existing database with the three tables (CreateEmptyDatabase).

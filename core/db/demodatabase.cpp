@@ -1,36 +1,13 @@
-#include "core/views/demodatabase.h"
+#include "core/db/demodatabase.h"
 
 #include "core/app/errors.h"
-#include "core/db/engine.h"
+#include "core/db/schema.h"
+#include "core/db/sqlite.h"
 #include "core/vocab/vocab.h"
 
 #include <sqlite3.h>
 
-#include <memory>
-
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close(db); }
-};
-struct StmtCloser {
-    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
-
-void check(sqlite3 *db, int rc, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(db))));
-}
-
-Stmt prepare(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *s = nullptr;
-    check(db, sqlite3_prepare_v2(db, sql, -1, &s, nullptr), sql);
-    return Stmt(s);
-}
 
 void bindText(sqlite3_stmt *s, int i, const QByteArray &text)
 {
@@ -46,32 +23,24 @@ QString DemoSerialNumber(int i)
 
 void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
 {
-    sqlite3 *raw = nullptr;
-    const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Db db(raw);
-    check(raw, rc, "open");
-    check(raw, sqlite3_exec(raw, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), "begin");
+    SqliteConnection db(path, SqliteConnection::ReadWrite);
+    // A demo file is made in one go and thrown away on failure: no need to reach the disk
+    // before the end.
+    db.exec("PRAGMA synchronous=OFF");
+    SqliteTransaction transaction(db.handle());
 
     static const char *const descriptions[] = {"Tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
                                                "Crawler crane, quay 4", "Truck-mounted crane 35 t",
                                                "Knuckle boom, workshop", "Tower crane, site B"};
-    Stmt unit = prepare(raw, "INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)");
+    SqliteStatement unit(db.handle(), "INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)");
     for (int u = 0; u < size.units; ++u) {
         bindText(unit.get(), 1, DemoSerialNumber(u).toUtf8());
         bindText(unit.get(), 2, QByteArray(descriptions[u % 6]));
-        check(raw, sqlite3_step(unit.get()), "unit");
-        sqlite3_reset(unit.get());
+        unit.run("unit");
     }
 
-    Stmt download = prepare(raw, "INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)");
-    Stmt event = prepare(raw,
-        "INSERT INTO EventTable (DownLoad, LogEvent, EventString, EventState, DateTime, Program, ProgName, FlyFitted, "
-        "Reeving, LiftedLoad, RatedCap, Radius, MainAngle, AuxAngle, TotalLength, JibLength, NonFlyDeduction, "
-        "FlyDeduction, TipHeight, RollerSw, KeySw, Tele1Length, Tele2Length, Tele3Length, Tele4Length, Tele5Length, "
-        "Tele6Length, Tele1Perc, Tele2Perc, Tele3Perc, Tele4Perc, Tele5Perc, Tele6Perc, WindUnits, WindLimit, "
-        "WindSpeed, OutRigger1, OutRigger2, OutRigger3, OutRigger4) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    SqliteStatement download(db.handle(), "INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)");
+    SqliteStatement event(db.handle(), EventInsertSql());
 
     const QStringList &alarms = HydraulicEventNames();
     const QStringList &actions = OperatorActionNames();
@@ -89,19 +58,18 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
     static const char *const programs[] = {"Main Boom", "Main Boom + Fly", "Fixed Jib 9 m", "Luffing Jib"};
     static const char *const winds[] = {"Km/h", "m/s", "Knots", "Mph"};
 
-    char stamp[23];
+    char stamp[kStoredTimeSize];
     QDateTime when = size.firstEvent;
     const int serials = size.units + 1; // one unit that is not registered
     for (int d = 0; d < size.downloads; ++d) {
         const qint64 events = d == size.downloads - 1 && size.lastDownloadEvents >= 0 ? size.lastDownloadEvents
                                                                                       : size.eventsPerDownload;
         const QDateTime madeAt = when.addSecs(events * 90 + 3600);
-        DbEngine::FormatDateTime(madeAt, stamp);
+        WriteStoredTime(madeAt, stamp);
         bindText(download.get(), 1, DemoSerialNumber(d % serials).toUtf8());
-        sqlite3_bind_text(download.get(), 2, stamp, 23, SQLITE_TRANSIENT);
-        check(raw, sqlite3_step(download.get()), "download");
-        sqlite3_reset(download.get());
-        const sqlite3_int64 downLoad = sqlite3_last_insert_rowid(raw);
+        sqlite3_bind_text(download.get(), 2, stamp, kStoredTimeSize, SQLITE_TRANSIENT);
+        download.run("download");
+        const sqlite3_int64 downLoad = sqlite3_last_insert_rowid(db.handle());
         const int teleSections = 2 + d % 5; // sections beyond this are absent (-1)
         for (qint64 e = 0; e < events; ++e) {
             sqlite3_stmt *s = event.get();
@@ -114,8 +82,8 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
             sqlite3_bind_int(s, c++, code | (alarm ? 1 : 2) << 11 | (on ? 0x8000 : 0));
             sqlite3_bind_text(s, c++, name.constData(), int(name.size()), SQLITE_STATIC);
             sqlite3_bind_int(s, c++, on ? 1 : 0);
-            DbEngine::FormatDateTime(when, stamp);
-            sqlite3_bind_text(s, c++, stamp, 23, SQLITE_TRANSIENT);
+            WriteStoredTime(when, stamp);
+            sqlite3_bind_text(s, c++, stamp, kStoredTimeSize, SQLITE_TRANSIENT);
             const int prog = int(e / 7 % 4);
             sqlite3_bind_int(s, c++, prog + 1);
             sqlite3_bind_text(s, c++, programs[prog], -1, SQLITE_STATIC);
@@ -145,11 +113,14 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
             sqlite3_bind_double(s, c++, double(e % 50) * 0.9);
             for (int o = 0; o < 4; ++o)
                 sqlite3_bind_null(s, c++);
-            check(raw, sqlite3_step(s), "event");
-            sqlite3_reset(s);
+            if (c - 1 != event.parameterCount())
+                throw EDatabaseError(QStringLiteral("The demo event row binds %1 values; the statement has %2.")
+                                         .arg(c - 1)
+                                         .arg(event.parameterCount()));
+            event.run("event");
             when = when.addSecs(61 + e % 29);
         }
         when = madeAt.addSecs(7200);
     }
-    check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    transaction.commit();
 }
