@@ -21,7 +21,7 @@ QDateTime asDateTime(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::QDateTime: return v.toDateTime();
     case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QString: return DbEngine::ParseDateTime(v);
+    case QMetaType::QString: return ParseStoredTime(v);
     default: return {};
     }
 }
@@ -656,7 +656,7 @@ QString csvValue(const QString &field, const QVariant &v)
         return {};
     const int col = EventColumnIndex(field);
     if ((col >= 0 && EventColumns().at(col).kind == EventColumnKind::DateTime) || v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = DbEngine::ParseDateTime(v);
+        const QDateTime dt = ParseStoredTime(v);
         if (dt.isValid())
             return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }

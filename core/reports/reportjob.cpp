@@ -12,19 +12,14 @@ ReportJob::ReportJob(const QString &databaseFile)
 {
     m_engine.OpenFile(databaseFile);
     // One read transaction for the report's life: its first read fixes what it sees.
-    m_engine.Execute(QStringLiteral("BEGIN"));
+    m_snapshot.emplace(m_engine, SqliteTransaction::Deferred);
     m_report = std::make_unique<TReport>();
 }
 
 ReportJob::~ReportJob()
 {
     m_report.reset();
-    try {
-        if (m_engine.Connected())
-            m_engine.Execute(QStringLiteral("ROLLBACK"));
-    } catch (const std::exception &) {
-        // Nothing was written; closing the connection ends the transaction anyway.
-    }
+    m_snapshot.reset();
 }
 
 QString TemplateMissingText(const QString &fileName)

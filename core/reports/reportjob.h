@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class TdmDataBase;
 
@@ -37,6 +38,8 @@ public:
 
 private:
     DbEngine m_engine;
+    // Never committed: nothing is written. Ends after the report's queries, before m_engine.
+    std::optional<SqliteTransaction> m_snapshot;
     std::unique_ptr<TReport> m_report; // before m_engine goes: its queries use the connection
 };
 

@@ -1,5 +1,5 @@
 // jibtracer-cli report: the same report as the dialog, its messages on standard error.
-#include "core/views/demodatabase.h"
+#include "core/db/demodatabase.h"
 #include "tests/common/clirunner.h"
 #include "tests/reports/reportfixture.h"
 #include "tests/testhome.h"

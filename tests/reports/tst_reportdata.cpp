@@ -1,6 +1,6 @@
 // Which events the two reports hold, the messages before them, and their variables.
 #include "core/reports/reportsql.h"
-#include "core/views/demodatabase.h"
+#include "core/db/demodatabase.h"
 #include "tests/reports/reportfixture.h"
 #include "tests/testhome.h"
 
