@@ -4,6 +4,7 @@
 #include "fuzz/fuzzcheck.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,18 @@ fuzzcheck::ImportCheck *g_check = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    // Every import flushes the database and the moved file to the disk; in a memory file
+    // system that costs nothing, and the fuzzer runs at the speed of the code under test.
+    if (qEnvironmentVariableIsEmpty("TMPDIR") && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        setenv("TMPDIR", "/dev/shm", 1);
     // The database driver is a plugin, found through the application object.
     new QCoreApplication(*argc, *argv);
     g_check = new fuzzcheck::ImportCheck;
+    // libFuzzer ends with exit(): the temporary home goes with the checker.
+    std::atexit([] {
+        delete g_check;
+        g_check = nullptr;
+    });
     return 0;
 }
 
