@@ -26,6 +26,7 @@
 #include "gui/usblink/debugsheet.h"
 #include "gui/usblink/usblinkcontrol.h"
 #include "gui/views/unitregisterpage.h"
+#include "gui/reports/reportselectcr.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -477,9 +478,25 @@ void TMainFrm::ShowVersion1Click()
                            + QStringLiteral(" (Should be at least 2.8)"));
 }
 
+void TMainFrm::AttachReportSelect(TReportSelectCR *reportSelect)
+{
+    m_reportSelect = reportSelect;
+    if (reportSelect) {
+        reportSelect->setDataModule(m_dm);
+        reportSelect->setUnits(UnitRegisterSHT->model());
+    }
+}
+
 void TMainFrm::PrintSelectClick()
 {
-    // Reports arrive with their own dialog.
+    if (!m_reportSelect)
+        return;
+    // A description typed on the register belongs to the unit before it is reported on.
+    UnitRegisterSHT->UnitRegisterNavigatorBtnPost();
+    m_reportSelect->setDataModule(m_dm);
+    m_reportSelect->setUnits(UnitRegisterSHT->model());
+    m_reportSelect->ResetDates(currentDateTime().date());
+    m_reportSelect->ShowModal();
 }
 
 void TMainFrm::LoadFilefromDirectory1Click()

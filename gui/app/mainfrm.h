@@ -22,6 +22,7 @@ class TLogFileListPage;
 class TLogFileOptions;
 class TSerialNumberFRM;
 class TSettingsPage;
+class TReportSelectCR;
 class TShutdownNotice;
 class TSplashFrm;
 class TWebUpdate;
@@ -42,6 +43,9 @@ public:
     // The modules made after the window.
     void Attach(TdmDataBase *dm, TClearRecrds *clearRecrds, TSerialNumberFRM *serialNumberFrm,
                 TShutdownNotice *shutdownNotice);
+    // The "Select Report" dialog that "&Print" opens.
+    void AttachReportSelect(TReportSelectCR *reportSelect);
+    TReportSelectCR *ReportSelect() const { return m_reportSelect; }
 
     // Event handlers, named after the control and the event.
     void FormCreate();
@@ -127,6 +131,7 @@ private:
     TClearRecrds *m_clearRecrds = nullptr;
     TSerialNumberFRM *m_serialNumberFrm = nullptr;
     TShutdownNotice *m_shutdownNotice = nullptr;
+    TReportSelectCR *m_reportSelect = nullptr;
     TSplashFrm *m_splash = nullptr;
     bool m_shown = false;
     bool m_closed = false;
