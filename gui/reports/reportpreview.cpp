@@ -202,6 +202,7 @@ TReportPreview::TReportPreview(std::unique_ptr<ReportJob> job, QWidget *parent)
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
     connect(PagesArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
 
+    PagesArea->viewport()->installEventFilter(this);
     resize(900, 1000);
     applyZoomMode();
 }
@@ -213,10 +214,12 @@ TReport &TReportPreview::Report()
     return m_job->Report();
 }
 
-void TReportPreview::resizeEvent(QResizeEvent *e)
+bool TReportPreview::eventFilter(QObject *watched, QEvent *e)
 {
-    QDialog::resizeEvent(e);
-    applyZoomMode();
+    // The page width and whole-page zooms follow the visible area, once it has its size.
+    if (watched == PagesArea->viewport() && e->type() == QEvent::Resize)
+        applyZoomMode();
+    return QDialog::eventFilter(watched, e);
 }
 
 void TReportPreview::applyZoomMode()

@@ -53,7 +53,7 @@ public:
     QScrollArea *PagesArea;
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     friend class ReportPagesView;
