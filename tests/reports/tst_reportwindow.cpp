@@ -105,6 +105,15 @@ private slots:
         QCOMPARE(f.dlg->UnitDescriptionEDT->text(), QStringLiteral("Crawler crane, quay 4"));
         f.dlg->PlantID_EDT->setText(QStringLiteral("9999"));
         QCOMPARE(f.dlg->UnitDescriptionEDT->text(), QString());
+        // Shown again with the register still on 1041: the description is 1041's, not that of
+        // the current download's unit.
+        f.dlg->UnitNavigator->click(TDBNavigator::nbFirst);
+        f.dm()->Last();
+        f.dm()->Prior();
+        QVERIFY(f.dm()->CurrentDownloadRow()->CraneID != QStringLiteral("1041"));
+        f.dlg->FormShow();
+        QCOMPARE(f.dlg->PlantID_EDT->text(), QStringLiteral("1041"));
+        QCOMPARE(f.dlg->UnitDescriptionEDT->text(), QStringLiteral("Tower crane, yard 2"));
     }
 
     // "Print" for one unit: the report of the typed unit, then an empty "Plant ID"; without a
