@@ -13,6 +13,7 @@ class QMenu;
 class QTabWidget;
 class TClearRecrds;
 class TDataLoggerGroup;
+class THelpKey;
 class TDatabaseViewerPage;
 class TDebugSheet;
 class TdmDataBase;
@@ -59,6 +60,9 @@ public:
     void SettingsOptions1Click();
     void ShowVersion1Click();
     void PrintSelectClick();
+    // Help menu: the manual's contents, and the program's version, build and libraries.
+    void Contents1Click();
+    void About1Click();
     // The second half of the Settings page's "&Reload": data sources and event count.
     void ReloadDataSources();
     void SetEventCount(qint64 count);
@@ -115,6 +119,10 @@ public:
     QAction *SettingsOptions1;
     QAction *VersionSeparator;
     QAction *ShowDatabaseVersion1;
+    QMenu *Help1;
+    QAction *Contents1;
+    QAction *About1;
+    THelpKey *HelpKey; // F1 anywhere: the manual page of the focused control
     QMenu *StatusBarPopup;
     QAction *CheckVersion;
     QAction *DebugUpdate1;
