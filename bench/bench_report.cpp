@@ -13,7 +13,7 @@
 #include "core/db/schema.h"
 #include "core/reports/reportjob.h"
 #include "core/reports/reportsql.h"
-#include "core/views/demodatabase.h"
+#include "core/db/demodatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -222,8 +222,8 @@ int main(int argc, char **argv)
     q.next();
     ReportRequest unit;
     unit.plantId = serial;
-    unit.from = DbEngine::ParseDateTime(q.value(0)).date();
-    unit.to = DbEngine::ParseDateTime(q.value(1)).date();
+    unit.from = ParseStoredTime(q.value(0)).date();
+    unit.to = ParseStoredTime(q.value(1)).date();
     unit.templatePath = bin + QLatin1Char('/') + kUnitReportTemplate;
     q = QSqlQuery();
 

@@ -401,7 +401,7 @@ private:
                 return QStringLiteral("fewer event rows read back than stored");
             const qsizetype i = &row - expected.rows.constData();
             const bool same = text(0) == row.EventString && text(0).isNull() == row.EventString.isNull()
-                && text(1) == row.ProgName && text(2) == DbEngine::DateTimeText(row.DateTime)
+                && text(1) == row.ProgName && text(2) == StoredTimeText(row.DateTime)
                 && sqlite3_column_int(s, 3) == row.Program && (sqlite3_column_int(s, 4) != 0) == row.EventState
                 && sqlite3_column_double(s, 5) == row.LiftedLoad && sqlite3_column_double(s, 6) == row.TipHeight;
             if (!same)
