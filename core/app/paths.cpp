@@ -8,13 +8,14 @@
 
 namespace {
 QString g_appPathOverride;
-
-QString withTrailingSeparator(QString folder)
-{
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return folder;
 }
+
+QString WithTrailingSeparator(const QString &folder)
+{
+    QString native = QDir::toNativeSeparators(folder);
+    if (!native.isEmpty() && !native.endsWith(QDir::separator()))
+        native += QDir::separator();
+    return native;
 }
 
 QString DocumentsFolder()
@@ -41,8 +42,8 @@ QString BackupFolder()
 QString AppPath()
 {
     if (!g_appPathOverride.isEmpty())
-        return withTrailingSeparator(QDir::toNativeSeparators(g_appPathOverride));
-    return withTrailingSeparator(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+        return WithTrailingSeparator(g_appPathOverride);
+    return WithTrailingSeparator(QCoreApplication::applicationDirPath());
 }
 
 void setAppPathForTesting(const QString &folder)

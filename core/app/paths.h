@@ -13,6 +13,10 @@ QString BackupFolder();
 QString AppPath();
 void setAppPathForTesting(const QString &folder); // empty restores the real one
 
+// The folder in native separators, ending in exactly the one separator it needs (a folder
+// that already ends in one keeps it); no folder stays empty rather than becoming the root.
+QString WithTrailingSeparator(const QString &folder);
+
 // Joins a folder and a name with one separator, as the settings' path + "\" + name rule
 // does: a folder already ending in a separator gives a doubled one, which the file
 // system accepts.

@@ -253,7 +253,8 @@ double RegistryKey::ReadFloat(const QString &name)
     if (v.bytes.size() != int(sizeof(double)))
         throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
     double d = 0;
-    std::memcpy(&d, v.bytes.constData(), sizeof d); // stored little-endian, as on the original
+    // The double's bytes in this machine's own order, as WriteFloat stored them.
+    std::memcpy(&d, v.bytes.constData(), sizeof d);
     return d;
 }
 

@@ -1,18 +1,9 @@
-// The event count and the deletion of old records.
+// The deletion of old records: events of a range of days, then downloads left without events.
 #include "core/db/datamodule.h"
 
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
-
-qint64 TdmDataBase::EventCount()
-{
-    if (!Connected())
-        return 0;
-    if (m_eventCount < 0)
-        m_eventCount = m_engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong();
-    return m_eventCount;
-}
 
 int TdmDataBase::DeleteEventRecordRange(const QDate &from, const QDate &to)
 {
@@ -29,8 +20,7 @@ int TdmDataBase::DeleteEventRecordRange(const QDate &from, const QDate &to)
         prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Event Records!"), mbOK, mbOK);
         return 0;
     }
-    if (m_eventCount >= 0)
-        m_eventCount -= count;
+    eventRowsChanged(-count);
     prompter().show(MsgKind::Information, QString::number(count) + QStringLiteral(" Event Records Deleted!"), mbOK, mbOK);
     return count;
 }
@@ -57,7 +47,6 @@ bool TdmDataBase::DeleteRecordsRange(const QDate &from, const QDate &to)
         return !m_clearFailed;
     DeleteDownloadRecordRange();
     m_open[dsCrnEvent] = m_open[dsDownLoad] = false;
-    m_eventCount = -1;
     ActivateDataSourceEventTable();
     ActivateDataSourceDownLoadTable();
     return !m_clearFailed;

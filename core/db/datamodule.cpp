@@ -209,6 +209,21 @@ void TdmDataBase::ActivateDataSourceEquipmentTable()
     emit equipmentChanged();
 }
 
+qint64 TdmDataBase::EventCount()
+{
+    if (!Connected())
+        return 0;
+    if (m_eventCount < 0)
+        m_eventCount = m_engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong();
+    return m_eventCount;
+}
+
+void TdmDataBase::eventRowsChanged(qint64 delta)
+{
+    if (m_eventCount >= 0)
+        m_eventCount += delta;
+}
+
 // ---------------------------------------------------------------- table check
 
 bool TdmDataBase::AllTablesFound()

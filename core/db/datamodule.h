@@ -202,6 +202,8 @@ private:
     void loadDownloads();
     void checkColumns(tDataSet ds);
     void warnTooLong(const QString &what, int size);
+    // Keeps a known event count true after this module's own inserts and deletes.
+    void eventRowsChanged(qint64 delta);
 
     DbEngine m_engine;
     bool m_open[3] = {false, false, false};

@@ -184,7 +184,6 @@ void TdmDataBase::EventRowWriter::commit()
         module.m_bof = module.m_eof = false;
         emit module.downloadsChanged();
     }
-    if (module.m_eventCount >= 0)
-        module.m_eventCount += m_rows;
+    module.eventRowsChanged(m_rows);
     emit module.eventsChanged();
 }

@@ -150,6 +150,8 @@ struct TLogFileParser::Run {
         static const QString notSupported = QStringLiteral("Not Supported");
         switch (w.type) {
         case 1:
+            // The file's list ends in two entries that name no alarm: a code must leave both
+            // after it, or it stays without a name.
             if (p.FileVersions == fvProgsErrors)
                 return w.code + 3 <= p.slErrorNames.size() ? p.slErrorNames.at(w.code) : QString();
             return LogFileAlarmName(w.code).value_or(QString());
@@ -202,7 +204,7 @@ struct TLogFileParser::Run {
         row.WindLimit = scaled(rec.WindLimit, 10);
     }
 
-    // Step 6 and the record loop. False when the user cancelled.
+    // The records after the name lists, one row each. False when the user cancelled.
     bool readRecords()
     {
         CraneEventRow row;
@@ -257,6 +259,8 @@ struct TLogFileParser::Run {
             }
 
             const EventWord w = SplitEventWord(quint16(qint16(rec.LogEvent)));
+            // The type has four bits but units log only types 0 to 7: a higher one is not an
+            // event (no row, not counted).
             if (w.type > 7)
                 continue;
 

@@ -11,7 +11,7 @@
 
 struct EventCounter::Job {
     std::mutex lock;
-    sqlite3 *db = nullptr; // while the query runs, so stop() can interrupt it
+    sqlite3 *db = nullptr; // while the query runs, so cancel() can interrupt it
     bool cancelled = false;
     bool reported = false;
     QThread *thread = nullptr;
@@ -56,7 +56,7 @@ void EventCounter::start(const QString &file, quint64 ticket)
 {
     cancel();
     auto job = std::make_shared<Job>();
-    EventCounter *self = this; // outlives the thread: stop() waits for it
+    EventCounter *self = this; // outlives the thread: cancel() waits for it
     job->thread = QThread::create([job, file, ticket, self] {
         qint64 rows = -1;
         try {

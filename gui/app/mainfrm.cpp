@@ -250,31 +250,25 @@ void TMainFrm::buildWindow()
 
 void TMainFrm::FormCreate()
 {
-    // 1. The settings lock starts locked.
     TSettingsPage::ResetLock();
-    // 2. The link's commands are switched off in this version.
+    // The link's commands stay hidden until UsbLinkControl finds "USB Link" on (below).
     ClearDisplayUnit->setVisible(false);
     ClearDisplayUnit->setEnabled(false);
     DataLoggerGRP->DownloadBtn->hide();
     DataLoggerGRP->StopDownLoadBTN->hide();
     DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
-    // 3.
-    AppPath = ::AppPath();
-    // 4.
     LogFileGRP->SuppressWarningsCB->hide();
     VersionSeparator->setVisible(false);
     ShowDatabaseVersion1->setVisible(false);
-    // 5.
     setWindowTitle(QStringLiteral("Jib Data Tracer (USB Stick)"));
     setWindowIcon(QIcon(JibTraceLogo(QSize(64, 64))));
     BottomPNL->hide();
-    // 6.
+    // The Settings page shows only after a login, the debug page only with the link on.
     PageCtrl->setTabVisible(pgSettings, false);
-    // 7. Only the last folder level is made; a failure does not matter.
+    // Only the last folder level is made; a failure does not stop the start.
     QDir().mkdir(BackupFolder());
-    // 8.
     PageCtrl->setTabVisible(pgDebug, false);
-    // 10., 11. Without a stick the log file page stays out of sight until one arrives.
+    // Without a stick the log file page stays out of sight until one arrives.
     LogFileControl->FormCreate();
     DataLoggerGRP->show();
     DataLoggerGRP->DownloadBtn->setEnabled(false);
@@ -286,19 +280,16 @@ void TMainFrm::FormCreate()
     DataLoggerGRP->GetCraneIDBtn->hide();
     // The link stays switched off unless the setting "USB Link" is on.
     UsbLinkControl->FormCreate();
-    // 12. The database search; when nothing is found a new database is offered.
-    m_searchFailed = !DatabaseSearch(AppPath);
+    // The database search; when nothing is found a new database is offered.
+    m_searchFailed = !DatabaseSearch(::AppPath());
     if (m_searchFailed && OfferNewDatabase())
         m_searchFailed = false;
     if (m_searchFailed)
         return;
-    // 13.
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
-    // 14. (buffers and lists are members, made with the window)
-    DebugLog = false;
     // The update component learns its server here; after a failed search it has none.
     WebUpdate1->SetServer(UpdateServerFromSettings());
-    // 16. The first start counts as today's update check.
+    // The first start counts as today's update check: no check before the program has run.
     if (Info().Text(ivLASTVERSIONCHECK).isEmpty())
         Info().SetVariable(ivLASTVERSIONCHECK, VersionCheckText(currentDateTime()));
 }
@@ -338,28 +329,23 @@ void TMainFrm::showEvent(QShowEvent *event)
 
 void TMainFrm::FormShow()
 {
-    // 1., 2.
-    AppPath = ::AppPath();
     SetEventCount(0);
     StatusPanel[2]->setText(QStringLiteral("V") + QStringLiteral(JT_FILE_VERSION));
     StatusPanel[4]->setText(QStringLiteral("Ver: ") + QStringLiteral(JT_VERSION_COMMENTS));
     LogoTitleLBL->setText(QStringLiteral("Jib Tracer (USB)"));
     const bool connected = m_dm && m_dm->Connected();
-    // 3.
     if (connected) {
         m_dm->ActivateDataSourceEventTable();
         m_dm->ActivateDataSourceDownLoadTable();
-        // (the count itself follows the page rebuild of step 7, off the start-up path)
+        // The event count follows the page rebuild below, off the start-up path.
     }
     DatabaseViewerSHT->MainDBNav->setEnabled(true);
     DataLoggerGRP->setDataView(TDataLoggerGroup::dvDownLoads);
-    // 4. With the link on, the unit is connected first so its identifier can be read.
+    // With the link on, the unit is connected first so its identifier can be read.
     UsbLinkControl->FormShow();
-    // 5.
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
     if (const QScreen *s = screen())
         resize(width(), qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
-    // 6.
     if (connected) {
         m_dm->AllTablesFound();
         for (int pass = 0; pass < 2; ++pass) {
@@ -369,11 +355,10 @@ void TMainFrm::FormShow()
     } else {
         prompter().warning(QStringLiteral("Connection to DataBase Failed"));
     }
-    // 7.
+    // The newest download is the one the user most likely came for.
     if (connected)
         m_dm->Last();
     DBGridDataSetRGClick();
-    // 8.
     LogFileControl->CreateNotifier(NotifierSources);
 }
 
@@ -394,8 +379,6 @@ void TMainFrm::FormClose()
     UsbLinkControl->FormClose();
     if (m_shutdownNotice)
         m_shutdownNotice->close();
-    slErrorNames.clear();
-    slProgNames.clear();
     LogFileControl->FreeNotifier();
 }
 
@@ -466,10 +449,7 @@ void TMainFrm::LoadDatabaseFile1Click()
     if (!SettingsSHT->BrowseBTNClick())
         return;
     const QFileInfo file(SettingsSHT->chosenFile());
-    QString folder = QDir::toNativeSeparators(file.absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    Info().SetVariable(ivDATABASEPATH, folder);
+    Info().SetVariable(ivDATABASEPATH, WithTrailingSeparator(file.absolutePath()));
     Info().SetVariable(ivDATABASENAME, file.fileName());
     SettingsSHT->ReloadBTNClick();
 }

@@ -2,9 +2,7 @@
 // The main window: the groups above the pages, the pages, the menu and the status bar. It
 // creates the pages of the subsystems and wires them together; their behaviour lives in
 // their own classes.
-#include <QByteArray>
 #include <QMainWindow>
-#include <QStringList>
 
 class QAction;
 class QLabel;
@@ -85,15 +83,10 @@ public:
     QString statusPanelText(int panel) const;
     bool tabVisible(Page page) const;
 
-    // Working state other parts of the program use.
-    // (USBAttached, USBDrv and the notifier are LogFileControl's; the display-unit link's state
-    // is UsbLinkControl's.)
-    QString AppPath;
     // Which device sources the stick notifier listens to (tests listen to none).
     int NotifierSources = 3;
+    // The update check writes its log (status bar menu "Debug Update").
     bool DebugLog = false;
-    QByteArray Ms1, Ms2;
-    QStringList slErrorNames, slProgNames;
 
     // Controls.
     TDataLoggerGroup *DataLoggerGRP;

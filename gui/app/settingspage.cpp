@@ -68,10 +68,7 @@ public:
 
 QString folderWithSeparator(const QString &file)
 {
-    QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return folder;
+    return WithTrailingSeparator(QFileInfo(file).absolutePath());
 }
 
 } // namespace

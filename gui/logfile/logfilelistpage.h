@@ -43,7 +43,7 @@ public:
     QString Folder() const;
     void SetMask(const QString &mask); // "*crs;": patterns separated by ';', matched ignoring case
     QString Mask() const { return m_mask; }
-    void RefreshFiles();               // reads the folder again, keeping ticks of files still there
+    void RefreshFiles();               // reads the folder again; every file starts unticked
 
     int FileCount() const;
     QString FileName(int i) const;

@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/app/info.h"
 #include "core/app/password.h"
+#include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "tests/testhome.h"
 
@@ -67,6 +68,27 @@ private slots:
         // The kind of the value follows the variable's kind.
         const bool isFlag = tInfo::Entry(v).kind == ikYesNo;
         QCOMPARE(std::holds_alternative<bool>(info->ReturnVariable(v)), isFlag);
+    }
+
+    // The settings keep "DataBase Path" ending in one separator; joining it to the name
+    // keeps the program's doubled separator.
+    void folderSeparators_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("withSeparator");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("plain folder") << "/data/cranes" << "/data/cranes/" << "/data/cranes/db.mdb";
+        QTest::newRow("already ends in one") << "/data/cranes/" << "/data/cranes/" << "/data/cranes//db.mdb";
+        QTest::newRow("root") << "/" << "/" << "//db.mdb";
+        QTest::newRow("no folder is not the root") << "" << "" << "/db.mdb";
+    }
+    void folderSeparators()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, withSeparator);
+        QFETCH(QString, joined);
+        QCOMPARE(WithTrailingSeparator(folder), withSeparator);
+        QCOMPARE(JoinPath(folder, QStringLiteral("db.mdb")), joined);
     }
 
     void namesAndKinds()

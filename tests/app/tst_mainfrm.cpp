@@ -122,9 +122,7 @@ private slots:
         ProgramFixture f;
         f.makeStoredDatabase();
         TMainFrm *w = f.start();
-        w->slErrorNames << QStringLiteral("x");
         QVERIFY(w->close());
-        QVERIFY(w->slErrorNames.isEmpty());
         QVERIFY(!f.program->ShutdownNotice()->isVisible());
     }
 
