@@ -55,6 +55,11 @@ public:
     void SettingsOptions1Click();
     void ShowVersion1Click();
     void PrintSelectClick();
+    // The start-up table check and field completion, once per program run; the program runs it
+    // as soon as the data module has opened the file, before any page reads a table.
+    void CheckTables();
+    void setDataModule(TdmDataBase *dm) { m_dm = dm; }
+    void setStatusText(const QString &text, bool red);
     // The second half of the Settings page's "&Reload": data sources and event count.
     void ReloadDataSources();
     void SetEventCount(qint64 count);
@@ -122,13 +127,13 @@ protected:
 
 private:
     void buildWindow();
-    void setStatusText(const QString &text, bool red);
     TdmDataBase *m_dm = nullptr;
     TClearRecrds *m_clearRecrds = nullptr;
     TSerialNumberFRM *m_serialNumberFrm = nullptr;
     TShutdownNotice *m_shutdownNotice = nullptr;
     TSplashFrm *m_splash = nullptr;
     bool m_shown = false;
+    bool m_tablesChecked = false;
     bool m_closed = false;
     bool m_searchFailed = false;
     int m_previousPage = pgDatabaseViewer;
