@@ -30,6 +30,8 @@ struct CliCommand {
     QString summary;   // one line for the command list
     QList<CliOption> options;
     std::function<int(const CliArgs &)> run;
+    // Paints text (fonts need a GUI application; it runs without a display).
+    bool needsGui = false;
 };
 
 // Raised by a command for bad usage; main prints it with the usage and exits 2.

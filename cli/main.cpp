@@ -5,12 +5,15 @@
 #include "core/app/errorlog.h"
 #include "core/app/info.h"
 #include "core/app/prompter.h"
+#include "core/app/version.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -44,7 +47,7 @@ void printMainUsage(FILE *to)
                                   "Works on the event database of the Jib Data Tracer.\n\nCommands:\n");
     for (const auto &[name, c] : commands())
         text += QStringLiteral("  %1  %2\n").arg(name, -10).arg(c.summary);
-    text += QStringLiteral("\n'jibtracer-cli COMMAND --help' describes a command.\n");
+    text += QStringLiteral("\n'jibtracer-cli COMMAND --help' describes a command; 'jibtracer-cli --version' prints the version.\n");
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 
@@ -67,9 +70,35 @@ void cliErr(const QString &line)
     std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
+namespace {
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// A display-less GUI application warns about a missing runtime folder it never needs.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        return;
+    if (g_defaultHandler)
+        g_defaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A command that paints (reports) gets a GUI application on the display-less platform.
+    std::unique_ptr<QCoreApplication> application;
+    const auto wanted = argc > 1 ? commands().find(QString::fromLocal8Bit(argv[1])) : commands().end();
+    if (wanted != commands().end() && wanted->second.needsGui) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_defaultHandler = qInstallMessageHandler(quietHandler);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("jibtracer"));
     const QStringList args = app.arguments().mid(1);
 
@@ -79,6 +108,10 @@ int main(int argc, char **argv)
     }
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") || args.first() == QLatin1String("help")) {
         printMainUsage(stdout);
+        return kExitOk;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        cliOut(QStringLiteral("jibtracer-cli " JT_FILE_VERSION));
         return kExitOk;
     }
     const auto it = commands().find(args.first());

@@ -119,3 +119,90 @@ QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QStr
     }
     return value.toString();
 }
+
+QString FormatDateTimePattern(const QDateTime &dt, const QString &pattern)
+{
+    if (!dt.isValid())
+        return {};
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const QLocale english = QLocale::c();
+    const bool twelveHour = pattern.contains(QLatin1String("am/pm"), Qt::CaseInsensitive);
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    QString out;
+    bool afterHour = false; // "mm" right after an hour means minutes
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = pattern[i];
+        const QChar lc = c.toLower();
+        if (pattern.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            const bool pm = t.hour() >= 12;
+            const QString word = pm ? QStringLiteral("pm") : QStringLiteral("am");
+            out += c.isUpper() ? word.toUpper() : word;
+            i += 5;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = pattern.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? n : end;
+            out += pattern.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && pattern[i + run].toLower() == lc)
+            ++run;
+        switch (lc.unicode()) {
+        case 'y':
+            out += run >= 3 ? QString::number(d.year()).rightJustified(4, QLatin1Char('0')) : two(d.year() % 100);
+            afterHour = false;
+            break;
+        case 'm':
+            if (afterHour && run <= 2)
+                out += run == 2 ? two(t.minute()) : QString::number(t.minute());
+            else if (run >= 4)
+                out += english.monthName(d.month(), QLocale::LongFormat);
+            else if (run == 3)
+                out += english.monthName(d.month(), QLocale::ShortFormat);
+            else
+                out += run == 2 ? two(d.month()) : QString::number(d.month());
+            afterHour = false;
+            break;
+        case 'd':
+            if (run >= 4)
+                out += english.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            else if (run == 3)
+                out += english.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += run == 2 ? two(d.day()) : QString::number(d.day());
+            afterHour = false;
+            break;
+        case 'h': {
+            int h = t.hour();
+            if (twelveHour)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += run >= 2 ? two(h) : QString::number(h);
+            afterHour = true;
+            break;
+        }
+        case 'n':
+            out += run >= 2 ? two(t.minute()) : QString::number(t.minute());
+            afterHour = false;
+            break;
+        case 's':
+            out += run >= 2 ? two(t.second()) : QString::number(t.second());
+            afterHour = false;
+            break;
+        case 'z':
+            out += run >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
+            afterHour = false;
+            break;
+        default:
+            out += pattern.mid(i, run);
+            // A separator between hour and minutes keeps "hh:mm" reading as minutes.
+            break;
+        }
+        i += run;
+    }
+    return out;
+}

@@ -37,6 +37,14 @@ int EventColumnIndex(const QString &field);
 // The text a stored value shows as. windUnits: the row's WindUnits text.
 QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QString &windUnits = {});
 
+// A date-time in a pattern of the report templates: d dd ddd dddd, m mm mmm mmmm (minutes
+// right after an hour), yy yyyy, h hh (12-hour when the pattern has am/pm), n nn, s ss, z zzz,
+// am/pm (as written: "am/pm" gives "am"), text in quotes kept as it is. Month and day
+// names are English, as printed reports have always shown them.
+QString FormatDateTimePattern(const QDateTime &dt, const QString &pattern);
+// The form reports print event times in: "01 Mar 2016 11:05:07:pm".
+inline constexpr const char *kReportDateTimePattern = "dd mmm yyyy hh:mm:ss:am/pm";
+
 // A stored date-time ("yyyy-MM-dd HH:mm:ss.zzz" text) as the grids show it.
 QString FormatStoredDateTime(const QVariant &value);
 QString FormatDateTime(const QDateTime &dt);

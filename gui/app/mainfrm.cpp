@@ -13,6 +13,9 @@
 #include "gui/app/shutdownnotice.h"
 #include "core/app/version.h"
 #include "gui/db/clearrecrds.h"
+#include "gui/help/aboutbox.h"
+#include "gui/help/helpkey.h"
+#include "core/help/helptopics.h"
 #include "core/db/datamodule.h"
 #include "core/update/updatesettings.h"
 #include "core/update/webupdate.h"
@@ -26,6 +29,7 @@
 #include "gui/usblink/debugsheet.h"
 #include "gui/usblink/usblinkcontrol.h"
 #include "gui/views/unitregisterpage.h"
+#include "gui/reports/reportselectcr.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -192,6 +196,16 @@ void TMainFrm::buildWindow()
     SettingsOptions1 = DataBase1->addAction(QStringLiteral("Settings / &Options..."));
     VersionSeparator = DataBase1->addSeparator();
     ShowDatabaseVersion1 = DataBase1->addAction(QStringLiteral("Show Database Version"));
+
+    // The program's own help, after the menu of the work itself.
+    Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
+    Contents1 = Help1->addAction(QStringLiteral("&Contents"));
+    Help1->addSeparator();
+    About1 = Help1->addAction(QStringLiteral("&About"));
+    HelpKey = new THelpKey(this);
+    SetHelpContext(LogFileGRP, hcLogFileList);
+    connect(Contents1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::Contents1Click));
+    connect(About1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::About1Click));
 
     connect(ClearOldRecords, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::ClearOldRecordsClick));
     connect(LoadDatabaseFile1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::LoadDatabaseFile1Click));
@@ -485,9 +499,36 @@ void TMainFrm::ShowVersion1Click()
                            + QStringLiteral(" (Should be at least 2.8)"));
 }
 
+void TMainFrm::AttachReportSelect(TReportSelectCR *reportSelect)
+{
+    m_reportSelect = reportSelect;
+    if (reportSelect) {
+        reportSelect->setDataModule(m_dm);
+        reportSelect->setUnits(UnitRegisterSHT->model());
+    }
+}
+
 void TMainFrm::PrintSelectClick()
 {
-    // Reports arrive with their own dialog.
+    if (!m_reportSelect)
+        return;
+    // A description typed on the register belongs to the unit before it is reported on.
+    UnitRegisterSHT->UnitRegisterNavigatorBtnPost();
+    m_reportSelect->setDataModule(m_dm);
+    m_reportSelect->setUnits(UnitRegisterSHT->model());
+    m_reportSelect->ResetDates(currentDateTime().date());
+    m_reportSelect->ShowModal();
+}
+
+void TMainFrm::Contents1Click()
+{
+    HelpKey->ShowTopic(hcNone);
+}
+
+void TMainFrm::About1Click()
+{
+    TAboutBox about(this);
+    about.exec();
 }
 
 void TMainFrm::LoadFilefromDirectory1Click()

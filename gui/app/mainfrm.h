@@ -13,6 +13,7 @@ class QMenu;
 class QTabWidget;
 class TClearRecrds;
 class TDataLoggerGroup;
+class THelpKey;
 class TDatabaseViewerPage;
 class TDebugSheet;
 class TdmDataBase;
@@ -22,6 +23,7 @@ class TLogFileListPage;
 class TLogFileOptions;
 class TSerialNumberFRM;
 class TSettingsPage;
+class TReportSelectCR;
 class TShutdownNotice;
 class TSplashFrm;
 class TWebUpdate;
@@ -42,6 +44,9 @@ public:
     // The modules made after the window.
     void Attach(TdmDataBase *dm, TClearRecrds *clearRecrds, TSerialNumberFRM *serialNumberFrm,
                 TShutdownNotice *shutdownNotice);
+    // The "Select Report" dialog that "&Print" opens.
+    void AttachReportSelect(TReportSelectCR *reportSelect);
+    TReportSelectCR *ReportSelect() const { return m_reportSelect; }
 
     // Event handlers, named after the control and the event.
     void FormCreate();
@@ -60,6 +65,9 @@ public:
     void CheckTables();
     void setDataModule(TdmDataBase *dm) { m_dm = dm; }
     void setStatusText(const QString &text, bool red);
+    // Help menu: the manual's contents, and the program's version, build and libraries.
+    void Contents1Click();
+    void About1Click();
     // The second half of the Settings page's "&Reload": data sources and event count.
     void ReloadDataSources();
     void SetEventCount(qint64 count);
@@ -116,6 +124,10 @@ public:
     QAction *SettingsOptions1;
     QAction *VersionSeparator;
     QAction *ShowDatabaseVersion1;
+    QMenu *Help1;
+    QAction *Contents1;
+    QAction *About1;
+    THelpKey *HelpKey; // F1 anywhere: the manual page of the focused control
     QMenu *StatusBarPopup;
     QAction *CheckVersion;
     QAction *DebugUpdate1;
@@ -131,6 +143,7 @@ private:
     TClearRecrds *m_clearRecrds = nullptr;
     TSerialNumberFRM *m_serialNumberFrm = nullptr;
     TShutdownNotice *m_shutdownNotice = nullptr;
+    TReportSelectCR *m_reportSelect = nullptr;
     TSplashFrm *m_splash = nullptr;
     bool m_shown = false;
     bool m_tablesChecked = false;

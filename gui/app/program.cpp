@@ -9,6 +9,7 @@
 #include "gui/db/clearrecrds.h"
 #include "core/db/datamodule.h"
 #include "gui/views/serialnumberfrm.h"
+#include "gui/reports/reportselectcr.h"
 
 #include <QFileInfo>
 
@@ -26,7 +27,9 @@ TProgram::TProgram()
     Guarded([this] { m_mainFrm->CheckTables(); });
     m_clearRecrds = std::make_unique<TClearRecrds>(m_mainFrm.get());
     m_serialNumberFrm = std::make_unique<TSerialNumberFRM>(m_mainFrm.get());
+    m_reportSelect = std::make_unique<TReportSelectCR>(m_mainFrm.get());
     m_mainFrm->Attach(m_dm.get(), m_clearRecrds.get(), m_serialNumberFrm.get(), m_shutdownNotice.get());
+    m_mainFrm->AttachReportSelect(m_reportSelect.get());
     // The splash screen comes last; its timer runs from now.
     m_splash = std::make_unique<TSplashFrm>(*m_mainFrm->WebUpdate1);
     m_mainFrm->setSplash(m_splash.get());
@@ -38,6 +41,7 @@ TProgram::~TProgram()
     if (m_mainFrm)
         m_mainFrm->setSplash(nullptr);
     m_splash.reset();
+    m_reportSelect.reset();
     m_serialNumberFrm.reset();
     m_clearRecrds.reset();
     m_mainFrm.reset();

@@ -1,13 +1,15 @@
 #pragma once
 // The program's windows and data module, made in their fixed order: the main window (which
 // searches for the database but does not open it), the shutdown notice, the data module
-// (which opens the database), the clearing dialog and the serial-number dialog.
+// (which opens the database), the clearing dialog, the serial-number dialog and the report
+// selection.
 #include <memory>
 
 class SingleInstance;
 class TClearRecrds;
 class TdmDataBase;
 class TMainFrm;
+class TReportSelectCR;
 class TSerialNumberFRM;
 class TShutdownNotice;
 class TSplashFrm;
@@ -23,6 +25,7 @@ public:
     TdmDataBase *DataModule() const { return m_dm.get(); }
     TClearRecrds *ClearRecrds() const { return m_clearRecrds.get(); }
     TSerialNumberFRM *SerialNumberFRM() const { return m_serialNumberFrm.get(); }
+    TReportSelectCR *ReportSelect() const { return m_reportSelect.get(); }
     TShutdownNotice *ShutdownNotice() const { return m_shutdownNotice.get(); }
     TSplashFrm *Splash() const { return m_splash.get(); }
 
@@ -32,6 +35,7 @@ private:
     std::unique_ptr<TdmDataBase> m_dm;
     std::unique_ptr<TClearRecrds> m_clearRecrds;
     std::unique_ptr<TSerialNumberFRM> m_serialNumberFrm;
+    std::unique_ptr<TReportSelectCR> m_reportSelect;
     std::unique_ptr<TSplashFrm> m_splash;
 };
 

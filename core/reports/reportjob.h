@@ -1,0 +1,53 @@
+#pragma once
+// The two reports the "Select Report" dialog (and `jibtracer-cli report`) make: the checks and
+// messages before a report, its rows, its template, its variables. What is then done with the
+// report (preview, print, PDF, CSV) is the caller's.
+#include "core/db/engine.h"
+#include "core/reports/report.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+
+class TdmDataBase;
+
+inline const QString kUnitReportTemplate = QStringLiteral("DozorUVA Event Dwnl_Report.fr3");
+inline const QString kAllReportTemplate = QStringLiteral("DozorUVA Event All_Report.fr3");
+
+struct ReportRequest {
+    bool allEquipment = false; // "..all Equipment"; otherwise one unit, plantId
+    QString plantId;
+    bool allDates = false;     // "No Date (All)"
+    QDate from, to;
+    QString templatePath;      // empty: the report's file in the program's folder
+};
+
+// A report ready to be shown. It reads through a connection of its own inside one read
+// transaction, so the page count, the pages, a print and an export all see the same rows
+// even while an import adds events.
+class ReportJob {
+public:
+    explicit ReportJob(const QString &databaseFile);
+    ~ReportJob();
+    ReportJob(const ReportJob &) = delete;
+    ReportJob &operator=(const ReportJob &) = delete;
+    DbEngine &Engine() { return m_engine; }
+    TReport &Report() { return *m_report; }
+    QString TemplateFile;
+
+private:
+    DbEngine m_engine;
+    std::unique_ptr<TReport> m_report; // before m_engine goes: its queries use the connection
+};
+
+// The template-missing message: "Report Framework", CR, the name in quotes, CR, "file Not found!".
+QString TemplateMissingText(const QString &fileName);
+
+// The one-unit report (ReportByDownload): unit lookup, event rows, template. Null when no
+// report is to be shown; the prompter said why (missing or unusable template). A unit
+// without events still gives a report (empty).
+std::unique_ptr<ReportJob> PrepareUnitReport(TdmDataBase &dm, const ReportRequest &request);
+// The all-equipment report (ReportAllData): one "not Setup" box per download of an
+// unregistered unit, then the rows; null with a message when there are none or the template
+// is missing or unusable.
+std::unique_ptr<ReportJob> PrepareAllReport(TdmDataBase &dm, const ReportRequest &request);

@@ -1,0 +1,28 @@
+#pragma once
+// The statements behind the reports. They keep the program's long-standing text (Jet shapes,
+// doubled blanks and all; DbEngine runs them on SQLite), except that the plant ID and the
+// days travel as bound parameters in the places the values used to be written into the text.
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+// The select list all four event statements share.
+const QString &ReportColumns();
+
+struct ReportStatement {
+    QString sql;
+    QVariantList params;
+};
+
+// One unit (statement 1 without days, 2 with days): the events of every download whose
+// CraneID is plantId, by download and time. Days are inclusive whatever the time of day.
+ReportStatement UnitEventsStatement(const QString &plantId, bool allDates, const QDate &from = {}, const QDate &to = {});
+// All registered units (statement 3 / 4): only downloads whose CraneID is a registered serial
+// number; each row also carries CraneID and Description.
+ReportStatement AllEventsStatement(bool allDates, const QDate &from = {}, const QDate &to = {});
+// The unit lookup of the dialog: the register rows of one serial number.
+ReportStatement EquipmentLookupStatement(const QString &serialNumber);
+// Downloads whose CraneID is not a registered serial number, in download order.
+ReportStatement UnregisteredDownloadsStatement();
+// A day as the statements compare it: "yyyy/MM/dd".
+QString ReportDayText(const QDate &day);
