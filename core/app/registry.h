@@ -27,7 +27,8 @@ public:
     virtual std::optional<RegValue> value(const QString &name) = 0;
     virtual void setValue(const QString &name, const RegValue &value) = 0;
     // Keeps a damaged key's values aside (they are no longer read) and starts the key empty.
-    virtual void replaceDamagedKey(const QString &keyPath) = 0;
+    // A store that cannot be damaged (one in memory) has nothing to do.
+    virtual void replaceDamagedKey(const QString &keyPath) { Q_UNUSED(keyPath); }
 };
 
 // Keeps each key as a text file below $XDG_CONFIG_HOME (default ~/.config) whose place

@@ -52,8 +52,11 @@ void syncFolder(const QByteArray &folder)
 
 void WriteFileAtomically(const QString &path, const QByteArray &content, unsigned mode)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // A file reached through a link is replaced where it really is; the link stays.
+    const QFileInfo info(path);
+    const QString real = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+    const QByteArray target = QFile::encodeName(real);
+    const QByteArray folder = QFile::encodeName(QFileInfo(real).absolutePath());
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
