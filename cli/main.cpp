@@ -5,6 +5,7 @@
 #include "core/app/errorlog.h"
 #include "core/app/info.h"
 #include "core/app/prompter.h"
+#include "core/app/version.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,7 +47,7 @@ void printMainUsage(FILE *to)
                                   "Works on the event database of the Jib Data Tracer.\n\nCommands:\n");
     for (const auto &[name, c] : commands())
         text += QStringLiteral("  %1  %2\n").arg(name, -10).arg(c.summary);
-    text += QStringLiteral("\n'jibtracer-cli COMMAND --help' describes a command.\n");
+    text += QStringLiteral("\n'jibtracer-cli COMMAND --help' describes a command; 'jibtracer-cli --version' prints the version.\n");
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 
@@ -107,6 +108,10 @@ int main(int argc, char **argv)
     }
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") || args.first() == QLatin1String("help")) {
         printMainUsage(stdout);
+        return kExitOk;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        cliOut(QStringLiteral("jibtracer-cli " JT_FILE_VERSION));
         return kExitOk;
     }
     const auto it = commands().find(args.first());

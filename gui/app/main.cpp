@@ -38,6 +38,8 @@ int main(int argc, char **argv)
     SetUpProcessEnvironment();
     TJibApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jibtracer"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.voltaran.jibtracer"));
     QtPrompter prompts;
     installPrompter(&prompts);
     QtConversionShell conversions;

@@ -13,6 +13,9 @@
 #include "gui/app/shutdownnotice.h"
 #include "core/app/version.h"
 #include "gui/db/clearrecrds.h"
+#include "gui/help/aboutbox.h"
+#include "gui/help/helpkey.h"
+#include "core/help/helptopics.h"
 #include "core/db/datamodule.h"
 #include "core/update/updatesettings.h"
 #include "core/update/webupdate.h"
@@ -194,6 +197,16 @@ void TMainFrm::buildWindow()
     VersionSeparator = DataBase1->addSeparator();
     ShowDatabaseVersion1 = DataBase1->addAction(QStringLiteral("Show Database Version"));
 
+    // The program's own help, after the menu of the work itself.
+    Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
+    Contents1 = Help1->addAction(QStringLiteral("&Contents"));
+    Help1->addSeparator();
+    About1 = Help1->addAction(QStringLiteral("&About"));
+    HelpKey = new THelpKey(this);
+    SetHelpContext(LogFileGRP, hcLogFileList);
+    connect(Contents1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::Contents1Click));
+    connect(About1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::About1Click));
+
     connect(ClearOldRecords, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::ClearOldRecordsClick));
     connect(LoadDatabaseFile1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::LoadDatabaseFile1Click));
     connect(SettingsOptions1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::SettingsOptions1Click));
@@ -332,6 +345,9 @@ void TMainFrm::FormShow()
     StatusPanel[4]->setText(QStringLiteral("Ver: ") + QStringLiteral(JT_VERSION_COMMENTS));
     LogoTitleLBL->setText(QStringLiteral("Jib Tracer (USB)"));
     const bool connected = m_dm && m_dm->Connected();
+    // Nothing reads a table before the check has made the missing ones.
+    if (connected)
+        CheckTables();
     // 3.
     if (connected) {
         m_dm->ActivateDataSourceEventTable();
@@ -346,22 +362,27 @@ void TMainFrm::FormShow()
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
     if (const QScreen *s = screen())
         resize(width(), qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
-    // 6.
-    if (connected) {
-        m_dm->AllTablesFound();
-        for (int pass = 0; pass < 2; ++pass) {
-            m_dm->AddAllFields(dsCrnEvent);
-            m_dm->AddAllFields(dsEquipment);
-        }
-    } else {
+    // 6. (the table check ran first)
+    if (!connected)
         prompter().warning(QStringLiteral("Connection to DataBase Failed"));
-    }
     // 7.
     if (connected)
         m_dm->Last();
     DBGridDataSetRGClick();
     // 8.
     LogFileControl->CreateNotifier(NotifierSources);
+}
+
+void TMainFrm::CheckTables()
+{
+    if (m_tablesChecked || !m_dm || !m_dm->Connected())
+        return;
+    m_tablesChecked = true;
+    m_dm->AllTablesFound();
+    for (int pass = 0; pass < 2; ++pass) {
+        m_dm->AddAllFields(dsCrnEvent);
+        m_dm->AddAllFields(dsEquipment);
+    }
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)
@@ -497,6 +518,17 @@ void TMainFrm::PrintSelectClick()
     m_reportSelect->setUnits(UnitRegisterSHT->model());
     m_reportSelect->ResetDates(currentDateTime().date());
     m_reportSelect->ShowModal();
+}
+
+void TMainFrm::Contents1Click()
+{
+    HelpKey->ShowTopic(hcNone);
+}
+
+void TMainFrm::About1Click()
+{
+    TAboutBox about(this);
+    about.exec();
 }
 
 void TMainFrm::LoadFilefromDirectory1Click()

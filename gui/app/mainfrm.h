@@ -13,6 +13,7 @@ class QMenu;
 class QTabWidget;
 class TClearRecrds;
 class TDataLoggerGroup;
+class THelpKey;
 class TDatabaseViewerPage;
 class TDebugSheet;
 class TdmDataBase;
@@ -59,6 +60,14 @@ public:
     void SettingsOptions1Click();
     void ShowVersion1Click();
     void PrintSelectClick();
+    // The start-up table check and field completion, once per program run; the program runs it
+    // as soon as the data module has opened the file, before any page reads a table.
+    void CheckTables();
+    void setDataModule(TdmDataBase *dm) { m_dm = dm; }
+    void setStatusText(const QString &text, bool red);
+    // Help menu: the manual's contents, and the program's version, build and libraries.
+    void Contents1Click();
+    void About1Click();
     // The second half of the Settings page's "&Reload": data sources and event count.
     void ReloadDataSources();
     void SetEventCount(qint64 count);
@@ -115,6 +124,10 @@ public:
     QAction *SettingsOptions1;
     QAction *VersionSeparator;
     QAction *ShowDatabaseVersion1;
+    QMenu *Help1;
+    QAction *Contents1;
+    QAction *About1;
+    THelpKey *HelpKey; // F1 anywhere: the manual page of the focused control
     QMenu *StatusBarPopup;
     QAction *CheckVersion;
     QAction *DebugUpdate1;
@@ -126,7 +139,6 @@ protected:
 
 private:
     void buildWindow();
-    void setStatusText(const QString &text, bool red);
     TdmDataBase *m_dm = nullptr;
     TClearRecrds *m_clearRecrds = nullptr;
     TSerialNumberFRM *m_serialNumberFrm = nullptr;
@@ -134,6 +146,7 @@ private:
     TReportSelectCR *m_reportSelect = nullptr;
     TSplashFrm *m_splash = nullptr;
     bool m_shown = false;
+    bool m_tablesChecked = false;
     bool m_closed = false;
     bool m_searchFailed = false;
     int m_previousPage = pgDatabaseViewer;
