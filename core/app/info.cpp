@@ -203,6 +203,26 @@ void tInfo::writeValue(RegistryKey &key, const QString &name, tInfoKind kind, co
     }
 }
 
+void tInfo::store(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value)
+{
+    try {
+        writeValue(key, name, kind, value);
+    } catch (const ERegistryException &e) {
+        // A setting the user changed was not kept: say so (the command stops here).
+        prompter().error(e.message() + QStringLiteral(" The settings file was left as it was."));
+        throw;
+    }
+}
+
+void tInfo::storeDefault(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value)
+{
+    try {
+        writeValue(key, name, kind, value);
+    } catch (const ERegistryException &) {
+        // The read still gives the default; a later read stores it.
+    }
+}
+
 InfoValue tInfo::converted(tInfoKind kind, const InfoValue &value)
 {
     switch (kind) {
@@ -236,7 +256,7 @@ InfoValue tInfo::ReturnVariable(tINFOVARIABLE Indx)
     if (key.ValueExists(e.name))
         return readValue(key, e.name, e.kind);
     const InfoValue def = storedDefault();
-    writeValue(key, e.name, e.kind, def);
+    storeDefault(key, e.name, e.kind, def);
     return def;
 }
 
@@ -255,7 +275,7 @@ void tInfo::SetVariable(tINFOVARIABLE Indx, const InfoValue &Value)
     }
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
-    writeValue(key, e.name, e.kind, value);
+    store(key, e.name, e.kind, value);
 }
 
 InfoValue tInfo::ReturnEntry(const tInfoEntry &e, bool storeDefault)
@@ -275,7 +295,7 @@ InfoValue tInfo::ReturnEntry(const tInfoEntry &e, bool storeDefault)
     if (key.ValueExists(e.name))
         return readValue(key, e.name, e.kind);
     if (storeDefault)
-        writeValue(key, e.name, e.kind, e.defaultValue);
+        this->storeDefault(key, e.name, e.kind, e.defaultValue);
     return e.defaultValue;
 }
 
@@ -293,7 +313,7 @@ void tInfo::SetEntry(const tInfoEntry &e, const InfoValue &Value)
     }
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
-    writeValue(key, e.name, e.kind, value);
+    store(key, e.name, e.kind, value);
 }
 
 void tInfo::ReplaceDamagedFile()
@@ -308,7 +328,7 @@ void tInfo::ReplaceDamagedFile()
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
     for (const Remembered &r : memory)
-        writeValue(key, r.name, r.kind, r.value);
+        store(key, r.name, r.kind, r.value);
 }
 
 bool tInfo::verifyStored(const QString &valueName, const QString &defaultPassword, const QString &typed)
@@ -367,7 +387,7 @@ void tInfo::SetMasterPassword(const QString &password)
     }
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
-    key.WriteString(kMasterPasswordName, hash);
+    store(key, kMasterPasswordName, ikText, hash);
 }
 
 tInfo &Info()
