@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -43,6 +44,12 @@ QString AppPath()
     if (!g_appPathOverride.isEmpty())
         return withTrailingSeparator(QDir::toNativeSeparators(g_appPathOverride));
     return withTrailingSeparator(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+}
+
+bool AppPathIsInstalled()
+{
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(AppPath()));
+    return folder.endsWith(QLatin1String("/lib/jibtracer")) || !QFileInfo(folder).isWritable();
 }
 
 void setAppPathForTesting(const QString &folder)

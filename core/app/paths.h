@@ -12,6 +12,9 @@ QString BackupFolder();
 // The executable's folder, ending in a separator (report templates, shipped database).
 QString AppPath();
 void setAppPathForTesting(const QString &folder); // empty restores the real one
+// True when the program's folder is no place for the user's files: an installed program
+// (PREFIX/lib/jibtracer) or a folder the user cannot write.
+bool AppPathIsInstalled();
 
 // Joins a folder and a name with one separator, as the settings' path + "\" + name rule
 // does: a folder already ending in a separator gives a doubled one, which the file

@@ -287,9 +287,7 @@ void TMainFrm::FormCreate()
     // The link stays switched off unless the setting "USB Link" is on.
     UsbLinkControl->FormCreate();
     // 12. The database search; when nothing is found a new database is offered.
-    m_searchFailed = !DatabaseSearch(AppPath);
-    if (m_searchFailed && OfferNewDatabase())
-        m_searchFailed = false;
+    m_searchFailed = !FindOrOfferDatabase(AppPath);
     if (m_searchFailed)
         return;
     // 13.

@@ -6,6 +6,10 @@
 #include "gui/app/settingspage.h"
 #include "gui/app/shutdownnotice.h"
 #include "gui/app/splashfrm.h"
+#include "core/help/helptopics.h"
+#include "gui/help/aboutbox.h"
+#include "gui/help/helpkey.h"
+#include "gui/help/helpwindow.h"
 #include "gui/db/clearrecrds.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
@@ -18,6 +22,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPlainTextEdit>
@@ -30,6 +36,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QThread>
 
 namespace {
@@ -188,6 +195,29 @@ int SaveScreenshots(TProgram &program, const QString &folder)
             shot(splash, name);
         }
         splash->hide();
+    }
+    // The user manual: its contents, a page opened by F1 on the settings grid, and About.
+    // A missing manual is said here instead of in a message box nobody would answer.
+    if (!QFileInfo(HelpTopicUrl(HelpFolder(), hcNone).toLocalFile()).isFile()) {
+        qWarning("The user manual was not found in %s", qPrintable(HelpFolder()));
+    } else {
+        THelpWindow *help = w->HelpKey->Window();
+        help->ShowTopic(hcNone);
+        shot(help, QStringLiteral("30-help-contents"));
+        w->SettingsOptions1Click();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(w->SettingsSHT->SettingsGrid, &f1);
+        shot(help, QStringLiteral("31-help-settings-grid"));
+        help->ShowTopic(hcEventGrid);
+        shot(help, QStringLiteral("32-help-event-data"));
+        help->close();
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+    }
+    {
+        TAboutBox about(w);
+        about.adjustSize();
+        about.show();
+        shot(&about, QStringLiteral("33-about"));
     }
     return saved;
 }
