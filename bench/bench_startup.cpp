@@ -1,8 +1,9 @@
 // Start-up to the first paint of the main window against a large database (5,000,000 events
-// in 2,000 downloads, the newest holding 1,000,000) and against an empty one, as a ratio
-// (target <= 1.2); then how long Event Data of the million-event download takes to appear,
-// and a scroll through its first 100,000 rows.
-//   bench_startup [RUNS]   (default 5; the large file is kept in /tmp between runs)
+// in 2,000 downloads, the newest holding 1,000,000), against an empty one (ratio, target
+// <= 1.2) and against the same 2,000 downloads without their events (ratio, target <= 1.1:
+// what grows with the events alone); then how long Event Data of the million-event download
+// takes to appear, and a scroll through its first 100,000 rows.
+//   bench_startup [RUNS]   (default 5; both large files are kept in /tmp between runs)
 // JT_BENCH_PHASES=1 also prints each start's phases (windows made, shown, painted);
 // JT_BENCH_LARGE_ONLY=1 runs only starts on the large file (for a profiler).
 #include "gui/app/dataloggergroup.h"
@@ -32,11 +33,12 @@
 namespace {
 
 const char *const kLargeFile = "/tmp/jt-bench-startup-5M.mdb";
+const char *const kNoEventsFile = "/tmp/jt-bench-startup-2000-downloads.mdb";
 constexpr int kDownloads = 2000;
 constexpr qint64 kBigDownload = 1000001;
 constexpr qint64 kEventsPerDownload = 2001; // 1999 x 2001 + 1,000,001 = 5,000,000 events
 
-qint64 countRows(const QString &file)
+qint64 countRows(const QString &file, const char *sql = "SELECT max(rowid) FROM EventTable")
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -45,7 +47,7 @@ qint64 countRows(const QString &file)
     }
     sqlite3_stmt *s = nullptr;
     qint64 n = -1;
-    if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM EventTable", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
         n = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -71,6 +73,28 @@ QString largeDatabase()
     size.units = 40;
     FillDemoDatabase(file, size);
     std::printf("built in %.1f s\n", double(t.elapsed()) / 1000.0);
+    return file;
+}
+
+// The large file's download records, the same 2,000, with no event rows at all.
+QString noEventsDatabase(const QString &large)
+{
+    const QString file = QString::fromLatin1(kNoEventsFile);
+    const char *downloads = "SELECT count(*) FROM DownloadReqTable";
+    if (QFileInfo::exists(file) && countRows(file, "SELECT count(*) FROM EventTable") == 0
+        && countRows(file, downloads) == countRows(large, downloads))
+        return file;
+    QFile::remove(file);
+    std::printf("building %s (the same downloads, no events)...\n", kNoEventsFile);
+    std::fflush(stdout);
+    if (!QFile::copy(large, file))
+        qFatal("cannot copy %s", kLargeFile);
+    sqlite3 *db = nullptr;
+    const bool emptied = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "DELETE FROM EventTable; VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!emptied)
+        qFatal("cannot empty the event table of %s", kNoEventsFile);
     return file;
 }
 
@@ -165,6 +189,7 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     TestHome outer;
     const QString large = largeDatabase();
+    const QString noEvents = noEventsDatabase(large);
     QTemporaryDir emptyDir;
     const QString empty = emptyDir.filePath(QStringLiteral("JibTrcrDB.mdb"));
     CreateEmptyDatabase(empty);
@@ -176,16 +201,21 @@ int main(int argc, char **argv)
     }
     startUpMs(empty); // warm-up: fonts, plugins, the file cache
     startUpMs(large);
-    QList<double> emptyMs, largeMs, countMs;
+    startUpMs(noEvents);
+    QList<double> emptyMs, largeMs, noEventsMs, countMs;
     for (int i = 0; i < runs; ++i) {
         emptyMs << startUpMs(empty);
+        noEventsMs << startUpMs(noEvents);
         double c = 0;
         largeMs << startUpMs(large, &c);
         countMs << c;
     }
-    const double e = median(emptyMs), l = median(largeMs);
-    std::printf("start-up to first paint, median of %d: empty %.1f ms, 5,000,000 events %.1f ms, ratio %.2f (target <= 1.2)\n",
-                runs, e, l, l / e);
+    const double e = median(emptyMs), n = median(noEventsMs), l = median(largeMs);
+    std::printf("start-up to first paint, median of %d: empty %.1f ms, 2,000 downloads without events %.1f ms, "
+                "the same with 5,000,000 events %.1f ms\n",
+                runs, e, n, l);
+    std::printf("  ratio to empty %.2f (target <= 1.2); ratio to the same downloads without events %.2f (target <= 1.1)\n",
+                l / e, l / n);
     std::printf("the counter shows 5,000,000 after %.1f ms (counted on a worker thread; the window is usable meanwhile)\n",
                 median(countMs));
 

@@ -9,7 +9,9 @@
 bool DatabaseSearch(const QString &appPath, bool reportMissing = true);
 
 // After a search that found nothing: offers a new empty database in the program data
-// folder; on yes makes it and stores its folder. True when the database now exists.
+// folder; on yes makes it and stores its folder. True when the database now exists. No is
+// the default answer: a share that is only unplugged, and Enter pressed out of habit, must
+// not move the program to an empty database for good.
 bool OfferNewDatabase();
 
 // The whole start-up search: DatabaseSearch, then, when nothing was found, the offer of a new

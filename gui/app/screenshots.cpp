@@ -19,6 +19,14 @@
 #include "gui/usblink/usblinkcontrol.h"
 #include "gui/views/unitregisterpage.h"
 #include "core/app/info.h"
+#include "core/db/datamodule.h"
+#include "core/reports/reportjob.h"
+#include "gui/reports/reportpreview.h"
+#include "gui/reports/reportselectcr.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPainter>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,6 +137,44 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         serial->show();
         shot(serial, QStringLiteral("08-serial-number-entry"));
         serial->hide();
+    }
+    // "Select Report" in both groupings, the preview of a unit's report, and a page as printed.
+    if (TReportSelectCR *select = program.ReportSelect()) {
+        select->ResetDates(QDate::currentDate());
+        select->setGrouping(TReportSelectCR::grAllEquipment);
+        select->show();
+        select->adjustSize();
+        shot(select, QStringLiteral("14-select-report-all"));
+        select->setGrouping(TReportSelectCR::grEquipmentID);
+        select->FormShow();
+        select->adjustSize();
+        shot(select, QStringLiteral("14-select-report-unit"));
+        ReportRequest request;
+        request.plantId = select->PlantID_EDT->text();
+        request.allDates = true;
+        select->hide();
+        if (TdmDataBase *dm = program.DataModule(); dm && dm->Connected()) {
+            if (auto job = PrepareUnitReport(*dm, request)) {
+                TReport &report = job->Report();
+                QImage page(int(report.PageWidthMm() / 25.4 * 120), int(report.PageHeightMm() / 25.4 * 120), QImage::Format_RGB32);
+                page.setDotsPerMeterX(qRound(120 / 0.0254));
+                page.setDotsPerMeterY(qRound(120 / 0.0254));
+                page.fill(Qt::white);
+                {
+                    QPainter p(&page);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    report.PaintPage(0, p);
+                }
+                saved += page.save(QDir(folder).filePath(QStringLiteral("16-report-page.png"))) ? 1 : 0;
+                TReportPreview preview(std::move(job), w);
+                preview.resize(1000, 960);
+                preview.show();
+                shot(&preview, QStringLiteral("15-report-preview"));
+                preview.SetZoomMode(TReportPreview::WholePage);
+                shot(&preview, QStringLiteral("15-report-preview-whole-page"));
+                preview.hide();
+            }
+        }
     }
     // The display-unit link, switched on, against the simulated unit.
     if (TUsbLinkControl::SimulatedUnit()) {

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -202,6 +203,7 @@ TReportPreview::TReportPreview(std::unique_ptr<ReportJob> job, QWidget *parent)
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
     connect(PagesArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
 
+    PagesArea->viewport()->installEventFilter(this);
     resize(900, 1000);
     applyZoomMode();
 }
@@ -213,15 +215,26 @@ TReport &TReportPreview::Report()
     return m_job->Report();
 }
 
-void TReportPreview::resizeEvent(QResizeEvent *e)
+void TReportPreview::showEvent(QShowEvent *e)
 {
-    QDialog::resizeEvent(e);
-    applyZoomMode();
+    QDialog::showEvent(e);
+    // Once the window system has given the window its size.
+    QTimer::singleShot(0, this, [this] { applyZoomMode(); });
+}
+
+bool TReportPreview::eventFilter(QObject *watched, QEvent *e)
+{
+    // The page width and whole-page zooms follow the visible area, once it has its size.
+    if (watched == PagesArea->viewport() && e->type() == QEvent::Resize)
+        applyZoomMode();
+    return QDialog::eventFilter(watched, e);
 }
 
 void TReportPreview::applyZoomMode()
 {
     const QSize area = PagesArea->viewport()->size();
+    if (area.width() < 50 || area.height() < 50)
+        return; // not laid out yet: the first real size comes with a resize
     const double pageW = Report().PageWidthMm() / 25.4 * 96.0;
     const double pageH = Report().PageHeightMm() / 25.4 * 96.0;
     double z = m_zoom;
@@ -230,18 +243,20 @@ void TReportPreview::applyZoomMode()
     else if (m_mode == WholePage)
         z = qMin((area.width() - 2.0 * kGap) / pageW, (area.height() - 2.0 * kGap) / pageH);
     z = qBound(0.1, z, 5.0);
-    if (!qFuzzyCompare(z, m_zoom) || m_view->height() <= 1) {
+    if (!qFuzzyCompare(z, m_zoom)) {
         m_zoom = z;
         m_cache.clear();
         m_cacheOrder.clear();
-        layoutPages();
-        GoToPage(m_page);
     }
+    // Pages stay centred in whatever width the area has.
+    layoutPages();
+    GoToPage(m_page);
 }
 
 void TReportPreview::SetZoom(double factor)
 {
     m_mode = Fixed;
+    ZoomCB->setCurrentIndex(qMax(0, ZoomCB->findData(qRound(factor * 100))));
     const int page = m_page;
     m_zoom = qBound(0.1, factor, 5.0);
     m_cache.clear();
@@ -255,7 +270,7 @@ void TReportPreview::SetZoomMode(ZoomMode mode)
     m_mode = mode;
     if (mode == Fixed)
         return;
-    m_zoom = 0; // forces the new size
+    ZoomCB->setCurrentIndex(ZoomCB->findData(mode == FitWidth ? -1 : -2));
     applyZoomMode();
 }
 
@@ -386,11 +401,20 @@ bool TReportPreview::PrintPages(QPrinter &printer, int from, int to)
         prompter().error(QStringLiteral("The printer could not be started."));
         return false;
     }
+    // Paper smaller than the layout's (chosen in Page Setup) gets the page scaled down to fit,
+    // never cut off at the footer.
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const double perMm = printer.logicalDpiX() / 25.4;
+    const double fit = qMin(1.0, qMin(paper.width() / (Report().PageWidthMm() * perMm),
+                                      paper.height() / (Report().PageHeightMm() * perMm)));
     const int total = to - from + 1;
     for (int page = from; page <= to; ++page) {
         if (page > from)
             printer.newPage();
+        painter.save();
+        painter.scale(fit, fit);
         Report().PaintPage(page, painter);
+        painter.restore();
         if (!progress.step(page - from + 1, total)) {
             printer.abort();
             return false;

@@ -53,7 +53,8 @@ public:
     QScrollArea *PagesArea;
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     friend class ReportPagesView;

@@ -171,6 +171,8 @@ void TReportSelectCR::FormShow()
         if (row >= 0 && row < m_units->units().size())
             PlantID_EDT->setText(m_units->units().at(row).SerialNumber);
     }
+    // The description always belongs to the plant ID shown, also when the text stayed the same.
+    PlantIDEDTChange();
 }
 
 void TReportSelectCR::NoDateCBClick()
