@@ -1,6 +1,7 @@
 #pragma once
-// The 5,000,000-event benchmark database (2,000 downloads, the newest holding 1,000,000),
-// built once into /tmp and reused by every benchmark that needs it.
+// The 5,000,000-event benchmark database (2,000 downloads, the newest holding 1,000,000) as
+// bench_startup builds it (same file, same sizes, the same demo filler),
+// built once into /tmp and reused.
 #include "core/db/schema.h"
 #include "core/views/demodatabase.h"
 
