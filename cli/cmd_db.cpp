@@ -1,12 +1,10 @@
 // jibtracer-cli init-db, downloads and events: make a database, list what it holds.
 #include "cli/dbcli.h"
 
+#include "core/db/csvtext.h"
 #include "core/db/schema.h"
 
-#include <QLocale>
 #include <QSqlQuery>
-
-#include <charconv>
 
 namespace {
 
@@ -19,46 +17,20 @@ int initDb(const CliArgs &a)
     return kExitOk;
 }
 
-// Text of one stored value in the kind its column declares.
-QString cellText(const QVariant &v, const QString &declaredType)
-{
-    if (v.isNull())
-        return {};
-    const QString type = declaredType.toUpper();
-    if (type == QLatin1String("BOOLEAN"))
-        return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    if (type == QLatin1String("REAL") && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)) {
-        const double d = v.toDouble();
-        // Log-file values are divided in single precision: print them as the single-precision
-        // number they are (0.8, not 0.800000011920929).
-        const float f = static_cast<float>(d);
-        if (static_cast<double>(f) == d) {
-            char buf[32];
-            const auto r = std::to_chars(buf, buf + sizeof buf, f);
-            return QString::fromLatin1(buf, r.ptr - buf);
-        }
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    if (type == QLatin1String("DATETIME")) {
-        const QString text = v.toString();
-        if (text.size() == 23 && text[4] == QLatin1Char('-') && text[10] == QLatin1Char(' ') && text[19] == QLatin1Char('.'))
-            return text; // already in the stored form
-        const QDateTime dt = DbEngine::ParseDateTime(v);
-        return dt.isValid() ? DbEngine::DateTimeText(dt) : v.toString();
-    }
-    return v.toString();
-}
-
-void printTable(DbEngine &engine, const QList<SchemaColumn> &columns, const QString &from, const QVariantList &params)
+// columns name the header and the kinds; select the expressions (the column names when empty).
+void printTable(DbEngine &engine, const QList<SchemaColumn> &columns, QStringList select, const QString &from,
+                const QVariantList &params)
 {
     const QStringList names = ColumnNames(columns);
     csvLine(names);
-    QSqlQuery q = engine.Query(QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), from), params);
+    if (select.isEmpty())
+        select = names;
+    QSqlQuery q = engine.Query(QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from), params);
     QStringList fields;
     while (q.next()) {
         fields.clear();
         for (int i = 0; i < columns.size(); ++i)
-            fields << cellText(q.value(i), QString::fromLatin1(columns[i].declaredType));
+            fields << StoredValueText(q.value(i), QString::fromLatin1(columns[i].declaredType));
         csvLine(fields);
     }
 }
@@ -68,7 +40,24 @@ int downloads(const CliArgs &a)
     if (!a.positional.isEmpty())
         throw CliUsageError{QStringLiteral("Expected no argument.")};
     auto dm = openCliDatabase(a);
-    printTable(dm->Engine(), DownloadReqColumns(), QStringLiteral("DownloadReqTable ORDER BY DownLoad"), {});
+    // The log file each download was read from follows the record's own columns, so those
+    // keep their places; a download not read from a file here leaves them empty.
+    QList<SchemaColumn> columns = DownloadReqColumns();
+    QStringList select;
+    for (const SchemaColumn &c : columns)
+        select << QStringLiteral("d.") + QString::fromLatin1(c.name);
+    const bool fingerprints = HasFingerprintTable(dm->Engine());
+    for (const SchemaColumn &c : FingerprintColumns()) {
+        if (qstrcmp(c.name, "DownLoad") == 0)
+            continue;
+        columns << c;
+        select << (fingerprints ? QStringLiteral("f.") + QString::fromLatin1(c.name) : QStringLiteral("NULL"));
+    }
+    const QString from = fingerprints
+        ? QStringLiteral("DownloadReqTable d LEFT JOIN LogFileFingerprintTable f ON f.rowid = "
+                         "(SELECT max(rowid) FROM LogFileFingerprintTable WHERE DownLoad = d.DownLoad) ORDER BY d.DownLoad")
+        : QStringLiteral("DownloadReqTable d ORDER BY d.DownLoad");
+    printTable(dm->Engine(), columns, select, from, {});
     return kExitOk;
 }
 
@@ -87,7 +76,7 @@ int events(const CliArgs &a)
         params << n;
     }
     auto dm = openCliDatabase(a);
-    printTable(dm->Engine(), CraneEventColumns(), from + QStringLiteral(" ORDER BY DownLoad, DateTime"), params);
+    printTable(dm->Engine(), CraneEventColumns(), {}, from + QStringLiteral(" ORDER BY DownLoad, DateTime"), params);
     return kExitOk;
 }
 
@@ -104,7 +93,7 @@ JT_CLI_COMMAND(CliCommand{
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("downloads"),
     QStringLiteral("downloads [--db FILE]"),
-    QStringLiteral("Prints the download records as CSV."),
+    QStringLiteral("Prints the download records as CSV, with the log file each was read from."),
     {kDbOption},
     downloads,
 });

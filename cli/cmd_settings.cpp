@@ -1,6 +1,7 @@
 // jibtracer-cli settings: the variables of the settings store.
 #include "cli/cli.h"
 
+#include "core/app/errors.h"
 #include "core/app/info.h"
 #include "core/update/updatesettings.h"
 
@@ -60,6 +61,10 @@ int run(const CliArgs &a)
             Info().SetEntry(*e, p[2]);
         else
             Info().SetVariable(tINFOVARIABLE(findVariable(p[1])), p[2]);
+        // A damaged file is only ever replaced from the program's Settings page, where the
+        // user sees every value that the new file will hold.
+        if (!Info().Damage().isEmpty())
+            throw ERegistryException(QStringLiteral("Nothing was saved: correct or remove the damaged settings file first."));
         return kExitOk;
     }
     throw CliUsageError{QStringLiteral("Expected no argument, 'get NAME' or 'set NAME VALUE'.")};

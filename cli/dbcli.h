@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 
 #include "core/app/errors.h"
+#include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
 #include "cli/migrateprogress.h"
 #include "core/migrate/jetreader.h"
@@ -44,29 +45,8 @@ inline std::unique_ptr<TdmDataBase> openCliDatabase(const CliArgs &a)
     return dm;
 }
 
-// One CSV field: quoted when it holds a separator, a quote, a line break or edge blanks.
-inline QString csvField(const QString &text)
-{
-    static const QString special = QStringLiteral(",\"\r\n");
-    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    for (QChar c : text)
-        quote = quote || special.contains(c);
-    if (!quote)
-        return text;
-    QString t = text;
-    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
 inline void csvLine(const QStringList &fields)
 {
-    QString line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i)
-            line += QLatin1Char(',');
-        line += csvField(fields[i]);
-    }
-    line += QLatin1Char('\n');
-    const QByteArray utf8 = line.toUtf8();
+    const QByteArray utf8 = CsvLine(fields).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }

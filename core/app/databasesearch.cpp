@@ -75,7 +75,7 @@ bool OfferNewDatabase()
     if (prompter().show(MsgKind::Confirmation,
                         QStringLiteral("No event database was found. Create a new empty database as ") + file
                             + QStringLiteral(" and use it?"),
-                        mbYes | mbNo, mbYes)
+                        mbYes | mbNo, mbNo)
         != mbYes)
         return false;
     try {

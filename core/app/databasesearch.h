@@ -8,7 +8,9 @@
 bool DatabaseSearch(const QString &appPath);
 
 // After a search that found nothing: offers a new empty database in the program data
-// folder; on yes makes it and stores its folder. True when the database now exists.
+// folder; on yes makes it and stores its folder. True when the database now exists. No is
+// the default answer: a share that is only unplugged, and Enter pressed out of habit, must
+// not move the program to an empty database for good.
 bool OfferNewDatabase();
 
 // "Version Check" text for a moment: the user's short date and long time.

@@ -4,13 +4,13 @@
 #include "core/app/errors.h"
 #include "core/app/info.h"
 #include "core/app/paths.h"
+#include "core/app/safewrite.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <new>
 
 namespace {
@@ -73,15 +73,6 @@ bool LogError(const QString &className, const QString &message)
 {
     try {
         const QString file = ErrorLogFile();
-        QByteArray content;
-        {
-            QFile in(file);
-            if (in.exists()) {
-                if (!in.open(QIODevice::ReadOnly))
-                    return false;
-                content = in.readAll();
-            }
-        }
         // Each line is stamped from the clock when it is formatted.
         const QString time = ErrorLogTime(currentDateTime());
         const QString date = ErrorLogDate(currentDateTime());
@@ -90,17 +81,19 @@ bool LogError(const QString &className, const QString &message)
         entry += QStringLiteral("Error Class: ") + className + QStringLiteral("\r\n");
         entry += QStringLiteral("Error Message: ") + message + QStringLiteral("\r\n");
         entry += QStringLiteral("-->>\r\n");
-        if (!content.isEmpty() && !content.endsWith('\n'))
-            content += "\r\n";
-        content += entry.toLocal8Bit();
+        QByteArray bytes = entry.toLocal8Bit();
+        // An earlier entry cut short (by hand) still ends its line before the new one.
+        {
+            QFile in(file);
+            if (in.size() > 0 && in.open(QIODevice::ReadOnly) && in.seek(in.size() - 1) && in.read(1) != "\n")
+                bytes.prepend("\r\n");
+        }
         // The program data folder may not exist yet on a first error.
         if (!QDir().mkpath(QFileInfo(file).absolutePath()))
             return false;
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        out.write(content);
-        return out.commit();
+        // Appended, never rewritten: a full disk costs at most the new entry, not the log.
+        AppendToFile(file, bytes);
+        return true;
     } catch (...) {
         return false;
     }

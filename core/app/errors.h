@@ -27,4 +27,5 @@ JT_DECLARE_ERROR(EConvertError, Exception);      // a value that does not conver
 JT_DECLARE_ERROR(EDatabaseError, Exception);     // anything the database engine refuses
 JT_DECLARE_ERROR(EInOutError, Exception);        // files that cannot be read or written
 JT_DECLARE_ERROR(ERegistryException, Exception); // the settings store
+JT_DECLARE_ERROR(ERegistryDamaged, ERegistryException); // a settings file that cannot be read or parsed
 JT_DECLARE_ERROR(EOSError, Exception);           // operating-system services

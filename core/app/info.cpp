@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 const QString tInfo::kKeyPath = QStringLiteral("\\software\\Voltaran\\JibTracerUSB");
 const QString tInfo::kMasterPasswordName = QStringLiteral("Master Password");
@@ -144,106 +145,178 @@ InfoValue tInfo::ReturnVariableConst(tINFOVARIABLE Indx) const
     return Entry(Indx).defaultValue;
 }
 
-bool tInfo::openKey()
+tInfo::KeyState tInfo::openKey()
 {
     if (RegPath.isEmpty()) {
         prompter().message(QStringLiteral("Set Info.RegPath"));
-        return false;
+        return KeyState::Closed;
     }
-    return m_backend->openKey(RegPath, true);
+    // A damaged file stays out of use for the rest of the run (or until it is replaced).
+    if (!m_damage.isEmpty())
+        return KeyState::Damaged;
+    try {
+        return m_backend->openKey(RegPath, true) ? KeyState::Open : KeyState::Closed;
+    } catch (const ERegistryDamaged &e) {
+        m_backend->closeKey();
+        reportDamage(e.message());
+        return KeyState::Damaged;
+    }
+}
+
+void tInfo::reportDamage(const QString &report)
+{
+    m_damage = report;
+    prompter().warning(report
+                       + QStringLiteral(" The default settings are used, and the file is left as it is until the "
+                                        "settings are saved."));
+}
+
+const InfoValue *tInfo::remembered(const QString &name) const
+{
+    for (const Remembered &r : m_memory)
+        if (r.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &r.value;
+    return nullptr;
+}
+
+void tInfo::remember(const QString &name, tInfoKind kind, const InfoValue &value)
+{
+    for (Remembered &r : m_memory) {
+        if (r.name.compare(name, Qt::CaseInsensitive) == 0) {
+            r.value = value;
+            return;
+        }
+    }
+    m_memory.append(Remembered{name, kind, value});
+}
+
+InfoValue tInfo::readValue(RegistryKey &key, const QString &name, tInfoKind kind)
+{
+    switch (kind) {
+    case ikText: return key.ReadString(name);
+    case ikInteger: return key.ReadInteger(name);
+    case ikReal: return key.ReadFloat(name);
+    case ikYesNo: return key.ReadBool(name);
+    }
+    return {};
+}
+
+void tInfo::writeValue(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value)
+{
+    switch (kind) {
+    case ikText: key.WriteString(name, VarToStr(value)); break;
+    case ikInteger: key.WriteInteger(name, VarToInt(value)); break;
+    case ikReal: key.WriteFloat(name, VarToFloat(value)); break;
+    case ikYesNo: key.WriteBool(name, VarToBool(value)); break;
+    }
+}
+
+InfoValue tInfo::converted(tInfoKind kind, const InfoValue &value)
+{
+    switch (kind) {
+    case ikText: return VarToStr(value);
+    case ikInteger: return VarToInt(value);
+    case ikReal: return VarToFloat(value);
+    case ikYesNo: return VarToBool(value);
+    }
+    return {};
 }
 
 InfoValue tInfo::ReturnVariable(tINFOVARIABLE Indx)
 {
-    if (!openKey())
-        return {};
-    const KeyCloser closer{*m_backend};
-
     const tInfoEntry &e = Entry(Indx);
-    RegistryKey key(*m_backend);
-    if (key.ValueExists(e.name)) {
-        switch (e.kind) {
-        case ikText: return key.ReadString(e.name);
-        case ikInteger: return key.ReadInteger(e.name);
-        case ikReal: return key.ReadFloat(e.name);
-        case ikYesNo: return key.ReadBool(e.name);
-        }
-    }
-    switch (e.kind) {
-    case ikText:
-        // The supervisor password is never kept in clear: its default is stored hashed.
-        key.WriteString(e.name, Indx == ivSUPERVISORPASSWORD ? HashPassword(VarToStr(e.defaultValue))
-                                                             : VarToStr(e.defaultValue));
-        if (Indx == ivSUPERVISORPASSWORD)
-            return key.ReadString(e.name);
+    // The supervisor password is never kept in clear: its default is stored hashed.
+    const auto storedDefault = [&]() -> InfoValue {
+        return Indx == ivSUPERVISORPASSWORD ? InfoValue(HashPassword(VarToStr(e.defaultValue))) : e.defaultValue;
+    };
+    switch (openKey()) {
+    case KeyState::Closed:
+        return {};
+    case KeyState::Damaged:
+        if (!remembered(e.name))
+            remember(e.name, e.kind, storedDefault());
+        return *remembered(e.name);
+    case KeyState::Open:
         break;
-    case ikInteger: key.WriteInteger(e.name, VarToInt(e.defaultValue)); break;
-    case ikReal: key.WriteFloat(e.name, VarToFloat(e.defaultValue)); break;
-    case ikYesNo: key.WriteBool(e.name, VarToBool(e.defaultValue)); break;
     }
-    return e.defaultValue;
+    const KeyCloser closer{*m_backend};
+    RegistryKey key(*m_backend);
+    if (key.ValueExists(e.name))
+        return readValue(key, e.name, e.kind);
+    const InfoValue def = storedDefault();
+    writeValue(key, e.name, e.kind, def);
+    return def;
 }
 
 void tInfo::SetVariable(tINFOVARIABLE Indx, const InfoValue &Value)
 {
-    if (!openKey())
-        return;
-    const KeyCloser closer{*m_backend};
-
     const tInfoEntry &e = Entry(Indx);
-    RegistryKey key(*m_backend);
-    switch (e.kind) {
-    case ikText:
-        if (Indx == ivSUPERVISORPASSWORD)
-            key.WriteString(e.name, HashPassword(VarToStr(Value)));
-        else
-            key.WriteString(e.name, VarToStr(Value));
+    const InfoValue value = Indx == ivSUPERVISORPASSWORD ? InfoValue(HashPassword(VarToStr(Value))) : converted(e.kind, Value);
+    switch (openKey()) {
+    case KeyState::Closed:
+        return;
+    case KeyState::Damaged:
+        remember(e.name, e.kind, value);
+        return;
+    case KeyState::Open:
         break;
-    case ikInteger: key.WriteInteger(e.name, VarToInt(Value)); break;
-    case ikReal: key.WriteFloat(e.name, VarToFloat(Value)); break;
-    case ikYesNo: key.WriteBool(e.name, VarToBool(Value)); break;
     }
+    const KeyCloser closer{*m_backend};
+    RegistryKey key(*m_backend);
+    writeValue(key, e.name, e.kind, value);
 }
 
 InfoValue tInfo::ReturnEntry(const tInfoEntry &e, bool storeDefault)
 {
-    if (!openKey())
+    switch (openKey()) {
+    case KeyState::Closed:
         return {};
+    case KeyState::Damaged: {
+        const InfoValue *v = remembered(e.name);
+        return v ? *v : e.defaultValue;
+    }
+    case KeyState::Open:
+        break;
+    }
     const KeyCloser closer{*m_backend};
-
     RegistryKey key(*m_backend);
-    if (key.ValueExists(e.name)) {
-        switch (e.kind) {
-        case ikText: return key.ReadString(e.name);
-        case ikInteger: return key.ReadInteger(e.name);
-        case ikReal: return key.ReadFloat(e.name);
-        case ikYesNo: return key.ReadBool(e.name);
-        }
-    }
-    if (storeDefault) {
-        switch (e.kind) {
-        case ikText: key.WriteString(e.name, VarToStr(e.defaultValue)); break;
-        case ikInteger: key.WriteInteger(e.name, VarToInt(e.defaultValue)); break;
-        case ikReal: key.WriteFloat(e.name, VarToFloat(e.defaultValue)); break;
-        case ikYesNo: key.WriteBool(e.name, VarToBool(e.defaultValue)); break;
-        }
-    }
+    if (key.ValueExists(e.name))
+        return readValue(key, e.name, e.kind);
+    if (storeDefault)
+        writeValue(key, e.name, e.kind, e.defaultValue);
     return e.defaultValue;
 }
 
 void tInfo::SetEntry(const tInfoEntry &e, const InfoValue &Value)
 {
-    if (!openKey())
+    const InfoValue value = converted(e.kind, Value);
+    switch (openKey()) {
+    case KeyState::Closed:
+        return;
+    case KeyState::Damaged:
+        remember(e.name, e.kind, value);
+        return;
+    case KeyState::Open:
+        break;
+    }
+    const KeyCloser closer{*m_backend};
+    RegistryKey key(*m_backend);
+    writeValue(key, e.name, e.kind, value);
+}
+
+void tInfo::ReplaceDamagedFile()
+{
+    if (m_damage.isEmpty() || RegPath.isEmpty())
+        return;
+    m_backend->replaceDamagedKey(RegPath);
+    m_damage.clear();
+    const QList<Remembered> memory = std::exchange(m_memory, {});
+    if (openKey() != KeyState::Open)
         return;
     const KeyCloser closer{*m_backend};
-
     RegistryKey key(*m_backend);
-    switch (e.kind) {
-    case ikText: key.WriteString(e.name, VarToStr(Value)); break;
-    case ikInteger: key.WriteInteger(e.name, VarToInt(Value)); break;
-    case ikReal: key.WriteFloat(e.name, VarToFloat(Value)); break;
-    case ikYesNo: key.WriteBool(e.name, VarToBool(Value)); break;
-    }
+    for (const Remembered &r : memory)
+        writeValue(key, r.name, r.kind, r.value);
 }
 
 QString tInfo::HashPassword(const QString &password)
@@ -265,19 +338,31 @@ bool tInfo::IsPasswordHash(const QString &text)
 
 bool tInfo::verifyStored(const QString &valueName, const QString &defaultPassword, const QString &typed)
 {
-    if (!openKey())
+    QString stored;
+    switch (openKey()) {
+    case KeyState::Closed:
         return false;
-    const KeyCloser closer{*m_backend};
-
-    RegistryKey key(*m_backend);
-    if (!key.ValueExists(valueName))
-        key.WriteString(valueName, HashPassword(defaultPassword));
-    QString stored = key.ReadString(valueName);
-    if (!IsPasswordHash(stored)) {
-        // A password typed into the file by hand: accept it once and keep only its hash.
-        const bool match = stored == typed;
-        key.WriteString(valueName, HashPassword(stored));
-        return match;
+    case KeyState::Damaged: {
+        const InfoValue *v = remembered(valueName);
+        if (!v)
+            return typed == defaultPassword;
+        stored = VarToStr(*v);
+        break;
+    }
+    case KeyState::Open: {
+        const KeyCloser closer{*m_backend};
+        RegistryKey key(*m_backend);
+        if (!key.ValueExists(valueName))
+            key.WriteString(valueName, HashPassword(defaultPassword));
+        stored = key.ReadString(valueName);
+        if (!IsPasswordHash(stored)) {
+            // A password typed into the file by hand: accept it once and keep only its hash.
+            const bool match = stored == typed;
+            key.WriteString(valueName, HashPassword(stored));
+            return match;
+        }
+        break;
+    }
     }
     ensureSodium();
     const QByteArray utf8 = typed.toUtf8();
@@ -298,11 +383,19 @@ bool tInfo::VerifySupervisorPassword(const QString &typed)
 
 void tInfo::SetMasterPassword(const QString &password)
 {
-    if (!openKey())
+    const QString hash = HashPassword(password);
+    switch (openKey()) {
+    case KeyState::Closed:
         return;
+    case KeyState::Damaged:
+        remember(kMasterPasswordName, ikText, hash);
+        return;
+    case KeyState::Open:
+        break;
+    }
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
-    key.WriteString(kMasterPasswordName, HashPassword(password));
+    key.WriteString(kMasterPasswordName, hash);
 }
 
 tInfo &Info()

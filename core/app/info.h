@@ -4,6 +4,7 @@
 // its default.
 #include "core/app/registry.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 #include <variant>
@@ -76,10 +77,32 @@ public:
     static QString HashPassword(const QString &password);
     static bool IsPasswordHash(const QString &text);
 
+    // A settings file that cannot be read or is damaged is reported once (which file, which
+    // line) and then left alone: reads give the defaults, or what was set since, which is
+    // kept in memory only. Damage() is the report; empty while the file is sound.
+    QString Damage() const { return m_damage; }
+    // The user saves the settings: the damaged file is kept as "<file>.damaged" and a new
+    // one is written with what was set since. Nothing happens while the file is sound.
+    void ReplaceDamagedFile();
+
 private:
+    enum class KeyState { Closed, Open, Damaged };
+    KeyState openKey();
     bool verifyStored(const QString &valueName, const QString &defaultPassword, const QString &typed);
-    bool openKey();
+    const InfoValue *remembered(const QString &name) const;
+    void remember(const QString &name, tInfoKind kind, const InfoValue &value);
+    void reportDamage(const QString &report);
+    static InfoValue readValue(RegistryKey &key, const QString &name, tInfoKind kind);
+    static void writeValue(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value);
+    static InfoValue converted(tInfoKind kind, const InfoValue &value);
     std::unique_ptr<RegistryBackend> m_backend;
+    QString m_damage;
+    struct Remembered {
+        QString name;
+        tInfoKind kind;
+        InfoValue value;
+    };
+    QList<Remembered> m_memory; // values set while the file is damaged
 };
 
 // The one store of the process.

@@ -1,11 +1,11 @@
 #include "core/app/registry.h"
 
 #include "core/app/errors.h"
+#include "core/app/safewrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <cstring>
@@ -150,14 +150,26 @@ bool FileRegistry::openKey(const QString &keyPath, bool canCreate)
         return false;
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    try {
+        WriteFileAtomically(file, kHeader);
+    } catch (const EInOutError &) {
         return false;
-    out.write(kHeader);
-    if (!out.commit())
-        return false;
+    }
     m_file = file;
     return true;
+}
+
+void FileRegistry::replaceDamagedKey(const QString &keyPath)
+{
+    m_file.clear();
+    const QString file = fileForKey(m_root, keyPath);
+    if (file.isEmpty())
+        return;
+    const QString aside = file + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (QFileInfo::exists(file) && !QFile::rename(file, aside))
+        throw ERegistryException(QStringLiteral("Settings file %1 could not be set aside as %2.").arg(file, aside));
+    WriteFileAtomically(file, kHeader);
 }
 
 void FileRegistry::closeKey()
@@ -169,7 +181,7 @@ QList<std::pair<QString, RegValue>> FileRegistry::load() const
 {
     QFile in(m_file);
     if (!in.open(QIODevice::ReadOnly))
-        throw ERegistryException(QStringLiteral("Settings file %1 cannot be read: %2").arg(m_file, in.errorString()));
+        throw ERegistryDamaged(QStringLiteral("Settings file %1 cannot be read: %2.").arg(m_file, in.errorString()));
     const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
     QList<std::pair<QString, RegValue>> values;
     int lineNo = 0;
@@ -184,10 +196,7 @@ QList<std::pair<QString, RegValue>> FileRegistry::load() const
         RegValue v;
         if (!readQuoted(line, pos, name) || pos >= line.size() || line[pos] != QLatin1Char('=')
             || !parseValue(line.mid(pos + 1), v)) {
-            throw ERegistryException(QStringLiteral("Settings file %1 is damaged at line %2; "
-                                                    "correct or remove it and start again.")
-                                         .arg(m_file)
-                                         .arg(lineNo));
+            throw ERegistryDamaged(QStringLiteral("Settings file %1 is damaged at line %2.").arg(m_file).arg(lineNo));
         }
         values.append({name, v});
     }
@@ -222,9 +231,12 @@ void FileRegistry::setValue(const QString &name, const RegValue &value)
     QByteArray text(kHeader);
     for (const auto &[n, v] : values)
         text += (QLatin1Char('"') + escape(n) + QLatin1String("\"=") + serialise(v) + QLatin1Char('\n')).toUtf8();
-    QSaveFile out(m_file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1' in %2").arg(name, m_file));
+    try {
+        WriteFileAtomically(m_file, text);
+    } catch (const EInOutError &e) {
+        // The old file stays as it was: nothing else is lost with this one value.
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1': %2").arg(name, e.message()));
+    }
 }
 
 RegValue RegistryKey::read(const QString &name, RegType expected)

@@ -26,6 +26,9 @@ public:
     virtual void closeKey() = 0;
     virtual std::optional<RegValue> value(const QString &name) = 0;
     virtual void setValue(const QString &name, const RegValue &value) = 0;
+    // Keeps a damaged key's values aside (they are no longer read) and starts the key empty.
+    // A store that cannot be damaged (one in memory) has nothing to do.
+    virtual void replaceDamagedKey(const QString &keyPath) { Q_UNUSED(keyPath); }
 };
 
 // Keeps each key as a text file below $XDG_CONFIG_HOME (default ~/.config) whose place
@@ -34,7 +37,9 @@ public:
 //   "DataBase Name"="JibTrcrDB.mdb"
 //   "Log Errors"=dword:00000000
 //   "Ratio"=hex:00,00,00,00,00,00,f0,3f
-// Every write replaces the file atomically. A damaged file is reported, never replaced.
+// Every write replaces the file atomically (mode 0600: it holds the password hashes); a
+// failed write leaves the old file as it was. A file that cannot be read or parsed raises
+// ERegistryDamaged and is never written over, only set aside on request.
 class FileRegistry : public RegistryBackend {
 public:
     // root: the folder that stands for the current user's root key; empty means the
@@ -44,6 +49,8 @@ public:
     void closeKey() override;
     std::optional<RegValue> value(const QString &name) override;
     void setValue(const QString &name, const RegValue &value) override;
+    // The damaged file becomes "<file>.damaged" (replacing an older one) beside a new file.
+    void replaceDamagedKey(const QString &keyPath) override;
 
     static QString fileForKey(const QString &root, const QString &keyPath);
     QString currentFile() const { return m_file; }

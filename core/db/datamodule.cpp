@@ -116,6 +116,12 @@ void TdmDataBase::DataModuleCreate()
 
 void TdmDataBase::OpenDBConnection(const QString &path)
 {
+    // The file is tried before the working one is let go: a file that is refused leaves the
+    // program on the database it had.
+    if (Connected()) {
+        DbEngine trial;
+        trial.OpenFile(path);
+    }
     CloseDBConnection();
     // The connection string ends its file name at the first ';', so a name holding one
     // goes to the engine as it is.

@@ -41,7 +41,8 @@ public:
     // to the central error handler (the start-up check repairs missing tables).
     void DataModuleCreate();
     // Closes the connection (and every data set) and opens the file at path. Raises
-    // EDatabaseError with the reason when the file cannot be opened; the module stays closed.
+    // EDatabaseError with the reason when the file cannot be opened; the connection it had
+    // is then kept (the new file is tried first).
     void OpenDBConnection(const QString &path);
     void CloseDBConnection();
     bool Connected() const;

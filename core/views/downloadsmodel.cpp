@@ -1,5 +1,8 @@
 #include "core/views/downloadsmodel.h"
 
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+
 #include "core/db/datamodule.h"
 #include "core/views/eventformat.h"
 
@@ -10,8 +13,17 @@ DownloadsModel::DownloadsModel(TdmDataBase *dm, QObject *parent) : QAbstractTabl
 
 void DownloadsModel::reload()
 {
+    // Read before the reset: a download table that cannot be read shows empty instead of
+    // leaving the view half reset (or ending a constructor with an exception).
+    QList<TdmDataBase::DownloadRow> list;
+    try {
+        if (m_dm && m_dm->Connected())
+            list = m_dm->Downloads();
+    } catch (const EDatabaseError &e) {
+        HandleApplicationException(e);
+    }
     beginResetModel();
-    m_list = m_dm && m_dm->Connected() ? m_dm->Downloads() : QList<TdmDataBase::DownloadRow>();
+    m_list = std::move(list);
     m_rows = int(m_list.size());
     m_dateText = QVector<QString>(m_rows);
     endResetModel();

@@ -1,5 +1,8 @@
 #include "core/views/equipmentmodel.h"
 
+#include "core/app/errorlog.h"
+#include "core/app/errors.h"
+
 EquipmentModel::EquipmentModel(TdmDataBase *dm, QObject *parent) : QAbstractTableModel(parent), m_dm(dm)
 {
     reload();
@@ -7,8 +10,17 @@ EquipmentModel::EquipmentModel(TdmDataBase *dm, QObject *parent) : QAbstractTabl
 
 void EquipmentModel::reload()
 {
+    // Read before the reset: a register that cannot be read (a table the start-up check
+    // could not make) shows empty instead of leaving the view half reset.
+    QList<TdmDataBase::EquipmentRow> units;
+    try {
+        if (m_dm && m_dm->Connected())
+            units = m_dm->EquipmentRows();
+    } catch (const EDatabaseError &e) {
+        HandleApplicationException(e);
+    }
     beginResetModel();
-    m_units = m_dm && m_dm->Connected() ? m_dm->EquipmentRows() : QList<TdmDataBase::EquipmentRow>();
+    m_units = std::move(units);
     if (m_current >= m_units.size())
         m_current = int(m_units.size()) - 1;
     if (m_current < 0 && !m_units.isEmpty())

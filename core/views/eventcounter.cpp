@@ -6,13 +6,15 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 #include <sqlite3.h>
 
 struct EventCounter::Job {
     std::mutex lock;
     sqlite3 *db = nullptr; // while the query runs, so stop() can interrupt it
-    bool cancelled = false;
+    // Read by the worker without the lock (before its query) and by the queued report.
+    std::atomic<bool> cancelled{false};
     bool reported = false;
     QThread *thread = nullptr;
 };

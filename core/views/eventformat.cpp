@@ -77,9 +77,14 @@ QString FormatStoredDateTime(const QVariant &value)
     if (value.isNull())
         return {};
     const QString text = value.toString();
-    QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    // Stored times are the unit's wall clock, without a zone: read them as such (UTC stands
+    // for "no zone"), never as local time, where a time in a spring-forward gap such as
+    // 2016-03-27 01:30 in London does not exist.
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (date.isValid() && time.isValid() && text.size() >= 19 && (text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T')))
+        return FormatDateTime(QDateTime(date, time, Qt::UTC));
+    const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     return dt.isValid() ? FormatDateTime(dt) : text;
 }
 

@@ -31,6 +31,10 @@ public:
             return {};
         return dlg.selectedFiles().constFirst();
     }
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder) override
+    {
+        return QFileDialog::getExistingDirectory(parent, caption, startFolder);
+    }
 };
 
 QtFileChooser g_qtChooser;

@@ -17,6 +17,12 @@ public:
         Q_UNUSED(parent) Q_UNUSED(caption) Q_UNUSED(startFile) Q_UNUSED(filters)
         return {};
     }
+    // Returns an existing folder the user chose, or an empty text when the user cancelled.
+    virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder)
+    {
+        Q_UNUSED(parent) Q_UNUSED(caption) Q_UNUSED(startFolder)
+        return {};
+    }
 };
 
 // The chooser in use: the Qt file dialog unless a test installed its own.
@@ -35,6 +41,10 @@ public:
     QString saveFile(QWidget *parent, const QString &caption, const QString &startFile, const QString &filters) override
     {
         return openFile(parent, caption, startFile, filters);
+    }
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder) override
+    {
+        return openFile(parent, caption, startFolder, {});
     }
     QStringList answers;
     QStringList startFiles;

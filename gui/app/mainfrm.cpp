@@ -345,6 +345,9 @@ void TMainFrm::FormShow()
     StatusPanel[4]->setText(QStringLiteral("Ver: ") + QStringLiteral(JT_VERSION_COMMENTS));
     LogoTitleLBL->setText(QStringLiteral("Jib Tracer (USB)"));
     const bool connected = m_dm && m_dm->Connected();
+    // Nothing reads a table before the check has made the missing ones.
+    if (connected)
+        CheckTables();
     // 3.
     if (connected) {
         m_dm->ActivateDataSourceEventTable();
@@ -359,22 +362,27 @@ void TMainFrm::FormShow()
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
     if (const QScreen *s = screen())
         resize(width(), qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
-    // 6.
-    if (connected) {
-        m_dm->AllTablesFound();
-        for (int pass = 0; pass < 2; ++pass) {
-            m_dm->AddAllFields(dsCrnEvent);
-            m_dm->AddAllFields(dsEquipment);
-        }
-    } else {
+    // 6. (the table check ran first)
+    if (!connected)
         prompter().warning(QStringLiteral("Connection to DataBase Failed"));
-    }
     // 7.
     if (connected)
         m_dm->Last();
     DBGridDataSetRGClick();
     // 8.
     LogFileControl->CreateNotifier(NotifierSources);
+}
+
+void TMainFrm::CheckTables()
+{
+    if (m_tablesChecked || !m_dm || !m_dm->Connected())
+        return;
+    m_tablesChecked = true;
+    m_dm->AllTablesFound();
+    for (int pass = 0; pass < 2; ++pass) {
+        m_dm->AddAllFields(dsCrnEvent);
+        m_dm->AddAllFields(dsEquipment);
+    }
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)

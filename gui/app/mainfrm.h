@@ -60,6 +60,11 @@ public:
     void SettingsOptions1Click();
     void ShowVersion1Click();
     void PrintSelectClick();
+    // The start-up table check and field completion, once per program run; the program runs it
+    // as soon as the data module has opened the file, before any page reads a table.
+    void CheckTables();
+    void setDataModule(TdmDataBase *dm) { m_dm = dm; }
+    void setStatusText(const QString &text, bool red);
     // Help menu: the manual's contents, and the program's version, build and libraries.
     void Contents1Click();
     void About1Click();
@@ -134,7 +139,6 @@ protected:
 
 private:
     void buildWindow();
-    void setStatusText(const QString &text, bool red);
     TdmDataBase *m_dm = nullptr;
     TClearRecrds *m_clearRecrds = nullptr;
     TSerialNumberFRM *m_serialNumberFrm = nullptr;
@@ -142,6 +146,7 @@ private:
     TReportSelectCR *m_reportSelect = nullptr;
     TSplashFrm *m_splash = nullptr;
     bool m_shown = false;
+    bool m_tablesChecked = false;
     bool m_closed = false;
     bool m_searchFailed = false;
     int m_previousPage = pgDatabaseViewer;

@@ -19,7 +19,12 @@ TProgram::TProgram()
     m_shutdownNotice = std::make_unique<TShutdownNotice>();
     m_dm = std::make_unique<TdmDataBase>();
     setDmDataBase(m_dm.get());
+    // The status bar shows what the table check finds.
+    QObject::connect(m_dm.get(), &TdmDataBase::statusText, m_mainFrm.get(), &TMainFrm::setStatusText, Qt::UniqueConnection);
     Guarded([this] { m_dm->DataModuleCreate(); });
+    // A file missing a table is repaired before the pages made below read it.
+    m_mainFrm->setDataModule(m_dm.get());
+    Guarded([this] { m_mainFrm->CheckTables(); });
     m_clearRecrds = std::make_unique<TClearRecrds>(m_mainFrm.get());
     m_serialNumberFrm = std::make_unique<TSerialNumberFRM>(m_mainFrm.get());
     m_reportSelect = std::make_unique<TReportSelectCR>(m_mainFrm.get());

@@ -14,7 +14,7 @@ int QtPrompter::show(const PromptRecord &prompt)
     case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
     case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
     }
-    box.setWindowTitle(prompt.caption.isEmpty() ? QApplication::applicationDisplayName() : prompt.caption);
+    box.setWindowTitle(prompt.caption.isEmpty() ? QString::fromLatin1(kApplicationTitle) : prompt.caption);
     box.setText(prompt.text);
     const std::pair<int, QMessageBox::StandardButton> map[] = {
         {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}};

@@ -4,6 +4,9 @@
 
 class QWidget;
 
+// The application's title: the caption of every message box that names no other.
+inline constexpr const char *kApplicationTitle = "qvJibTraceUSB";
+
 class QtPrompter : public Prompter {
 public:
     explicit QtPrompter(QWidget *parent = nullptr) : m_parent(parent) {}

@@ -182,12 +182,22 @@ void TSettingsPage::PageLeftFor(bool pageIsDebug)
 
 void TSettingsPage::PasswordEDTChange()
 {
-    const QString typed = PasswordEDT->text();
-    LoginBTN->setEnabled(!typed.isEmpty() && Info().VerifyLogin(typed));
+    // Checking a password takes a deliberately slow hash: it is done on "&Login" (or Enter)
+    // only, never while the user types.
+    LoginBTN->setEnabled(!PasswordEDT->text().isEmpty());
 }
 
 void TSettingsPage::LoginBTNClick()
 {
+    const QString typed = PasswordEDT->text();
+    if (typed.isEmpty())
+        return;
+    if (!Info().VerifyLogin(typed)) {
+        PasswordEDT->clear();
+        prompter().warning(QStringLiteral("Incorrect password."));
+        PasswordEDT->setFocus();
+        return;
+    }
     g_lockOpen = true;
     PasswordEDT->clear();
     applyLock();
@@ -250,6 +260,8 @@ void TSettingsPage::SaveBTNClick()
     // The masked password row is never written back; only a newly entered password is.
     if (!g_lockOpen)
         return;
+    // Saving is what replaces a damaged settings file (it is kept beside the new one).
+    Info().ReplaceDamagedFile();
     for (int row = 1; row <= kInfoVariableCount; ++row) {
         const auto v = tINFOVARIABLE(row - 1);
         if (v == ivSUPERVISORPASSWORD) {
@@ -283,10 +295,10 @@ bool TSettingsPage::BrowseBTNClick()
         try {
             dm->OpenDBConnection(path);
         } catch (const std::exception &e) {
-            // A file that is no database of ours must not quietly become the database.
+            // A file that is no database of ours must not quietly become the database; the
+            // one in use stays open.
             HandleApplicationException(e);
             prompter().error(QString::fromUtf8(e.what()));
-            emit databaseOpened();
             return false;
         }
     }

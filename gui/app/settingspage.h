@@ -22,6 +22,8 @@ public:
     // The user switched to another page (pageIsDebug: the one page that closes the lock).
     void PageLeftFor(bool pageIsDebug);
 
+    // "&Login" is enabled while a password is typed; it opens the lock when the password is
+    // the master or the supervisor password, and otherwise says so and clears the box.
     void PasswordEDTChange();
     void LoginBTNClick();
     void ReloadBTNClick();

@@ -1,21 +1,29 @@
 #include "gui/views/dbviewerpage.h"
 
+#include "core/app/errors.h"
 #include "core/app/guard.h"
+#include "core/app/paths.h"
+#include "core/app/prompter.h"
 #include "core/db/datamodule.h"
+#include "core/logfile/evidence.h"
 #include "core/views/downloadsmodel.h"
 #include "core/views/eventcounter.h"
 #include "core/views/eventdatamodel.h"
 #include "core/views/eventformat.h"
+#include "gui/app/filechooser.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <sqlite3.h>
@@ -52,13 +60,30 @@ TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
         menu.exec(EventDBGrid->viewport()->mapToGlobal(pos));
     });
 
+    LogFileLBL = new QLabel(this);
+    LogFileLBL->setObjectName(QStringLiteral("LogFileLBL"));
+    LogFileLBL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ExportEvidenceBTN = new QPushButton(QStringLiteral("Export Evidence..."), this);
+    ExportEvidenceBTN->setObjectName(QStringLiteral("ExportEvidenceBTN"));
+    ExportEvidenceBTN->setToolTip(QStringLiteral("Save the current download's events with an evidence sheet (log file, "
+                                                 "size, SHA-256, rows) for an investigator"));
+    VerifyBackupsBTN = new QPushButton(QStringLiteral("Verify Backups"), this);
+    VerifyBackupsBTN->setObjectName(QStringLiteral("VerifyBackupsBTN"));
+    VerifyBackupsBTN->setToolTip(QStringLiteral("Check that every backed-up log file still holds the bytes that were read"));
+    connect(ExportEvidenceBTN, &QPushButton::clicked, this, [this] { Guarded([this] { ExportEvidence(); }); });
+    connect(VerifyBackupsBTN, &QPushButton::clicked, this, [this] { Guarded([this] { VerifyBackups(); }); });
+
     auto *top = new QHBoxLayout;
     top->addWidget(MainDBNav);
+    top->addSpacing(12);
+    top->addWidget(ExportEvidenceBTN);
+    top->addWidget(VerifyBackupsBTN);
     top->addStretch(1);
     top->addWidget(EventCountCaptionLBL);
     top->addWidget(EventCountLBL);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(LogFileLBL);
     layout->addWidget(EventDBGrid, 1);
 
     m_counter = new EventCounter(this);
@@ -197,6 +222,7 @@ QString TDatabaseViewerPage::DownloadPlantIDQuery()
 
 void TDatabaseViewerPage::UnitDescriptionRefresh()
 {
+    LogFileRefresh();
     emit unitDescriptionChanged(DownloadPlantIDQuery());
 }
 
@@ -303,4 +329,79 @@ void TDatabaseViewerPage::EventDBGridClickCell(int row, int column)
     if (ok && m_dm->LocateDownload(downLoad))
         m_downloads->currentMoved();
     UnitDescriptionRefresh();
+}
+
+void TDatabaseViewerPage::LogFileRefresh()
+{
+    const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+    ExportEvidenceBTN->setEnabled(row != nullptr);
+    VerifyBackupsBTN->setEnabled(m_dm && m_dm->Connected());
+    if (!row) {
+        LogFileLBL->clear();
+        return;
+    }
+    const std::optional<LogFileFingerprint> f = DownloadFingerprint(*m_dm, row->DownLoad);
+    if (!f) {
+        LogFileLBL->setText(QStringLiteral("Download %1: no log file recorded (converted, or received over the USB link)\n")
+                                .arg(row->DownLoad));
+        return;
+    }
+    const QLocale locale;
+    LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5")
+                            .arg(row->DownLoad)
+                            .arg(f->FileName, locale.toString(f->FileSize),
+                                 locale.toString(f->ReadTime, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 QString::fromLatin1(f->Sha256)));
+}
+
+void TDatabaseViewerPage::ExportEvidence()
+{
+    const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+    if (!row)
+        return;
+    const qint32 downLoad = row->DownLoad;
+    const QString folder = fileChooser().chooseFolder(
+        this, QStringLiteral("Folder for the evidence of download %1").arg(downLoad),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (folder.isEmpty())
+        return;
+    try {
+        const DownloadEvidence e = ExportDownloadEvidence(*m_dm, downLoad, folder);
+        prompter().information(QStringLiteral("%1 event rows of download %2 were saved to %3 with the evidence sheet %4.")
+                                   .arg(e.Rows)
+                                   .arg(downLoad)
+                                   .arg(QDir::toNativeSeparators(e.EventsPath), QDir::toNativeSeparators(e.SheetPath)));
+    } catch (const Exception &e) {
+        prompter().error(QStringLiteral("The evidence of download %1 could not be saved: %2").arg(downLoad).arg(e.message()));
+    }
+}
+
+void TDatabaseViewerPage::VerifyBackups()
+{
+    if (!m_dm || !m_dm->Connected())
+        return;
+    QList<BackupCheck> checks;
+    try {
+        checks = ::VerifyBackups(*m_dm, BackupFolder());
+    } catch (const Exception &e) {
+        prompter().error(QStringLiteral("The backed-up log files could not be checked: %1").arg(e.message()));
+        return;
+    }
+    QStringList faults;
+    for (const BackupCheck &c : checks)
+        if (!c.ok())
+            faults << c.Text();
+    const QString summary = BackupChecksSummary(checks);
+    if (faults.isEmpty()) {
+        prompter().information(summary);
+        return;
+    }
+    // A box holds a screenful; the command line lists them all.
+    constexpr int kShown = 15;
+    const int more = int(faults.size()) - kShown;
+    if (more > 0) {
+        faults = faults.mid(0, kShown);
+        faults << QStringLiteral("... and %1 more (jibtracer-cli verify lists them all).").arg(more);
+    }
+    prompter().warning(summary + QStringLiteral("\n\n") + faults.join(QLatin1Char('\n')));
 }

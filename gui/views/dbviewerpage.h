@@ -11,6 +11,7 @@ class EventCounter;
 class EventDataModel;
 class QAction;
 class QLabel;
+class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 class TdmDataBase;
@@ -53,6 +54,16 @@ public:
     QLabel *EventCountLBL;
     QLabel *EventCountCaptionLBL; // a download from a display unit shows its progress here
     QAction *LoadFilefromDirectory1;
+    // The log file the current download was read from and its fingerprint.
+    QLabel *LogFileLBL;
+    QPushButton *ExportEvidenceBTN;
+    QPushButton *VerifyBackupsBTN;
+    // Exports the current download's events with their evidence sheet into a folder the user
+    // chooses; the outcome through the prompter.
+    void ExportEvidence();
+    // Checks every backed-up log file against its fingerprint; the outcome through the prompter.
+    void VerifyBackups();
+    void LogFileRefresh();
     EventDataModel *eventModel() const { return m_events; }
     QSortFilterProxyModel *downloadsView() const { return m_sorted; }
 

@@ -1,5 +1,6 @@
 // jibtracer-cli settings: listing, reading and changing the store from a shell.
 #include "tests/common/clirunner.h"
+#include "tests/common/filesizelimit.h"
 #include "tests/testhome.h"
 
 #include <QtTest>
@@ -51,6 +52,28 @@ private slots:
         QFile f(home.configFile());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.readAll().contains("newpass"));
+    }
+
+    // "set" on a full disk: exit 1 with the reason, and the settings file as it was.
+    void setOnAFullDiskFailsAndKeepsTheFile()
+    {
+        TestHome home;
+        QCOMPARE(runCli({"settings", "set", "DataBase Path", "/srv/cranes"}).exitCode, 0);
+        QCOMPARE(runCli({"settings", "set", "Supervisor Password", "s3cret"}).exitCode, 0);
+        QFile f(home.configFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        CliResult r;
+        {
+            FileSizeLimit full(0); // the program started inherits it
+            r = runCli({"settings", "set", "DataBase Path", "/srv/other"});
+        }
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("DataBase Path")), qPrintable(r.err));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(runCli({"settings", "get", "DataBase Path"}).out, QStringLiteral("/srv/cranes\n"));
     }
 };
 

@@ -6,9 +6,11 @@
 #include "core/app/info.h"
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
+#include "tests/common/filesizelimit.h"
 #include "tests/testhome.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 QByteArray readLog()
@@ -117,6 +119,45 @@ private slots:
         blocker.close();
         QVERIFY(!LogError(QStringLiteral("Exception"), QStringLiteral("lost")));
         HandleApplicationException(Exception(QStringLiteral("lost too"))); // must not throw
+    }
+
+    // A disk that fills up while an entry is written costs that entry only: the entries
+    // before it stay whole, without a torn half entry after them.
+    void fullDiskKeepsTheEarlierEntries_data()
+    {
+        QTest::addColumn<int>("room"); // bytes the log may grow beyond its present size
+        QTest::newRow("no room at all") << 0;
+        QTest::newRow("room for part of the entry") << 30;
+    }
+    void fullDiskKeepsTheEarlierEntries()
+    {
+        QFETCH(int, room);
+        TestHome home;
+        useFreshSettings(true);
+        HandleApplicationException(EDatabaseError(QStringLiteral("first")));
+        HandleApplicationException(EDatabaseError(QStringLiteral("second")));
+        const QByteArray before = readLog();
+        QVERIFY(before.endsWith("-->>\r\n"));
+        {
+            FileSizeLimit full(rlim_t(before.size() + room));
+            QVERIFY(!LogError(QStringLiteral("EInOutError"), QStringLiteral("the disk is full")));
+            HandleApplicationException(EDatabaseError(QStringLiteral("lost too"))); // must not throw
+        }
+        QCOMPARE(readLog(), before);
+        // Once there is room again, logging goes on after the kept entries.
+        QVERIFY(LogError(QStringLiteral("Exception"), QStringLiteral("third")));
+        QVERIFY(readLog().startsWith(before));
+        QVERIFY(readLog().endsWith("Error Message: third\r\n-->>\r\n"));
+    }
+
+    void logIsCreatedPrivate()
+    {
+        TestHome home;
+        useFreshSettings(true);
+        QVERIFY(LogError(QStringLiteral("Exception"), QStringLiteral("first")));
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(ErrorLogFile()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
     void damagedSettingsNeverFailTheHandler()

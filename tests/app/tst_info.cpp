@@ -3,9 +3,11 @@
 #include "core/app/errors.h"
 #include "core/app/info.h"
 #include "core/app/prompter.h"
+#include "tests/common/filesizelimit.h"
 #include "tests/testhome.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 QString readFile(const QString &path)
@@ -161,21 +163,52 @@ private slots:
         QVERIFY(prompts.shown.isEmpty());
     }
 
+    // A damaged file is reported once with its line, the
+    // program runs on defaults and on what it sets meanwhile, and the file is never written
+    // over until the settings are saved; then it is kept beside the new one.
+    void damagedFileIsReportedAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("where"); // what the report names besides the file
+        QTest::newRow("bad number") << QByteArray("\"DataBase Name\"=\"Fleet.mdb\"\n\"Log Errors\"=dword:zz\n") << "line 2";
+        QTest::newRow("cut-off line") << QByteArray("; Settings\n\"DataBase Path\"=\"/srv/cr") << "line 2";
+    }
     void damagedFileIsReportedAndKept()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, where);
         TestHome home;
-        const QByteArray damaged = "\"DataBase Name\"=\"JibTrcrDB.mdb\"\n\"Log Errors\"=dword:zz\n";
-        writeFile(home.configFile(), damaged);
+        ScriptedPrompter prompts;
+        PrompterScope scope(&prompts);
+        writeFile(home.configFile(), content);
         auto info = freshStore();
-        try {
-            info->ReturnVariable(ivDATABASENAME);
-            QFAIL("a damaged settings file must be reported");
-        } catch (const ERegistryException &e) {
-            QVERIFY(e.message().contains(home.configFile()));
-            QVERIFY(e.message().contains(QStringLiteral("line 2")));
-        }
-        QVERIFY_THROWS_EXCEPTION(ERegistryException, info->SetVariable(ivLOGFILE, true));
-        QCOMPARE(readFile(home.configFile()).toUtf8(), damaged);
+        QCOMPARE(info->Text(ivDATABASENAME), QStringLiteral("JibTrcrDB.mdb")); // the default
+        QVERIFY(info->IsOn(ivBACKUPONREADLOGFILE));
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown[0].kind, MsgKind::Warning);
+        QVERIFY2(prompts.shown[0].text.contains(home.configFile()), qPrintable(prompts.shown[0].text));
+        QVERIFY2(prompts.shown[0].text.contains(where), qPrintable(prompts.shown[0].text));
+        QVERIFY(!info->Damage().isEmpty());
+
+        // Values set meanwhile hold for this run, in memory only.
+        info->SetVariable(ivDATABASEPATH, QStringLiteral("/srv/cranes"));
+        info->SetVariable(ivSUPERVISORPASSWORD, QStringLiteral("s3cret"));
+        QCOMPARE(info->Text(ivDATABASEPATH), QStringLiteral("/srv/cranes"));
+        QVERIFY(info->VerifySupervisorPassword(QStringLiteral("s3cret")));
+        QVERIFY(info->VerifyMasterPassword(QStringLiteral("bravo7")));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, info->SetVariable(ivLOGFILE, QStringLiteral("maybe")));
+        QCOMPARE(prompts.shown.size(), 1); // said once
+        QCOMPARE(readFile(home.configFile()).toUtf8(), content);
+
+        // Saving sets the damaged file aside and starts a sound one.
+        info->ReplaceDamagedFile();
+        QVERIFY(info->Damage().isEmpty());
+        QCOMPARE(readFile(home.configFile() + QStringLiteral(".damaged")).toUtf8(), content);
+        auto reopened = freshStore();
+        QCOMPARE(reopened->Text(ivDATABASEPATH), QStringLiteral("/srv/cranes"));
+        QVERIFY(reopened->VerifySupervisorPassword(QStringLiteral("s3cret")));
+        QVERIFY(!readFile(home.configFile()).contains(QStringLiteral("s3cret")));
+        QCOMPARE(prompts.shown.size(), 1);
     }
 
     void passwordsAreHashedAndChecked()
@@ -209,6 +242,57 @@ private slots:
         QVERIFY(!info->VerifySupervisorPassword(QStringLiteral("nope")));
         QVERIFY(!readFile(home.configFile()).contains(QStringLiteral("letmein")));
         QVERIFY(info->VerifySupervisorPassword(QStringLiteral("letmein")));
+    }
+
+    // A disk that fills up while a value is written: the command fails, and the file keeps
+    // every setting it had (the password hashes too, so the default passwords stay shut out).
+    void fullDiskKeepsEverySetting_data()
+    {
+        QTest::addColumn<int>("room"); // bytes a file may grow to; -1: half the settings file
+        QTest::newRow("nothing fits") << 0;
+        QTest::newRow("half the file fits") << -1;
+    }
+    void fullDiskKeepsEverySetting()
+    {
+        QFETCH(int, room);
+        TestHome home;
+        auto info = freshStore();
+        info->SetVariable(ivDATABASEPATH, QStringLiteral("/data/cranes"));
+        info->SetVariable(ivSUPERVISORPASSWORD, QStringLiteral("s3cret"));
+        info->SetVariable(ivBACKUPONREADLOGFILE, false);
+        const QString before = readFile(home.configFile());
+        QVERIFY(before.size() > 200);
+        {
+            FileSizeLimit full(room < 0 ? rlim_t(before.size() / 2) : rlim_t(room));
+            QVERIFY_THROWS_EXCEPTION(ERegistryException, info->SetVariable(ivDATABASEPATH, QStringLiteral("/data/other")));
+            QVERIFY_THROWS_EXCEPTION(ERegistryException, info->SetVariable(ivLOGFILE, true));
+        }
+        QCOMPARE(readFile(home.configFile()), before);
+        QCOMPARE(info->Text(ivDATABASEPATH), QStringLiteral("/data/cranes"));
+        QVERIFY(!info->IsOn(ivBACKUPONREADLOGFILE));
+        QVERIFY(info->VerifySupervisorPassword(QStringLiteral("s3cret")));
+        QVERIFY(!info->VerifySupervisorPassword(QStringLiteral("kovel")));
+        QCOMPARE(QDir(QFileInfo(home.configFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"JibTracerUSB.reg"}));
+    }
+
+    // The file holds the password hashes: only its owner may read it, also when an older
+    // copy of the file was readable by others.
+    void settingsFileIsPrivate()
+    {
+        TestHome home;
+        auto mode = [&] {
+            struct stat st {};
+            stat(QFile::encodeName(home.configFile()).constData(), &st);
+            return int(st.st_mode & 0777);
+        };
+        auto info = freshStore();
+        info->ReturnVariable(ivDATABASENAME);
+        QCOMPARE(mode(), 0600);
+        QFile::setPermissions(home.configFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QCOMPARE(mode(), 0644);
+        info->SetVariable(ivSUPERVISORPASSWORD, QStringLiteral("s3cret"));
+        QCOMPARE(mode(), 0600);
     }
 
     void writesReplaceTheFileWhole()

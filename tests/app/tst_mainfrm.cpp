@@ -41,6 +41,12 @@ qint64 sqlCount(const QString &file, const QString &sql)
 class RecordingRegistry : public FileRegistry {
 public:
     QStringList written;
+    QStringList read;
+    std::optional<RegValue> value(const QString &name) override
+    {
+        read << name;
+        return FileRegistry::value(name);
+    }
     void setValue(const QString &name, const RegValue &value) override
     {
         written << name;
@@ -123,41 +129,97 @@ private slots:
         f.makeStoredDatabase();
         TMainFrm *w = f.start();
         w->slErrorNames << QStringLiteral("x");
+        // Where the notice stood when it was shown, seen from inside the closing.
+        struct ShowSpy : QObject {
+            int shown = 0;
+            QPoint centre;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show) {
+                    ++shown;
+                    centre = static_cast<QWidget *>(o)->geometry().center();
+                }
+                return false;
+            }
+        } spy;
+        TShutdownNotice *notice = f.program->ShutdownNotice();
+        notice->installEventFilter(&spy);
+        const QPoint windowCentre = w->geometry().center();
         QVERIFY(w->close());
+        QCOMPARE(spy.shown, 1);
+        QVERIFY2((spy.centre - windowCentre).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(spy.centre.x()).arg(spy.centre.y())));
+        const QLabel *text = notice->findChild<QLabel *>();
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("Shutting down......"));
         QVERIFY(w->slErrorNames.isEmpty());
-        QVERIFY(!f.program->ShutdownNotice()->isVisible());
+        QVERIFY(!notice->isVisible());
     }
 
-    void loginEnabledOnlyForAKnownPassword_data()
+    void loginOpensOnlyForAKnownPassword_data()
     {
         QTest::addColumn<QString>("storedSupervisor"); // empty: the default one
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("opens");
         QTest::newRow("master") << QString() << "bravo7" << true;
         QTest::newRow("master in other case") << QString() << "BRAVO7" << false;
         QTest::newRow("master, one letter off case") << QString() << "Bravo7" << false;
         QTest::newRow("default supervisor") << QString() << "kovel" << true;
         QTest::newRow("supervisor with a blank") << QString() << "kovel " << false;
-        QTest::newRow("nothing typed") << QString() << "" << false;
         QTest::newRow("changed supervisor: old one refused") << "crane1" << "kovel" << false;
         QTest::newRow("changed supervisor: new one") << "crane1" << "crane1" << true;
         QTest::newRow("changed supervisor: master still opens") << "crane1" << "bravo7" << true;
     }
-    void loginEnabledOnlyForAKnownPassword()
+    void loginOpensOnlyForAKnownPassword()
     {
         QFETCH(QString, storedSupervisor);
         QFETCH(QString, typed);
-        QFETCH(bool, enabled);
+        QFETCH(bool, opens);
         ProgramFixture f;
         f.makeStoredDatabase();
         if (!storedSupervisor.isEmpty())
             Info().SetVariable(ivSUPERVISORPASSWORD, storedSupervisor);
         TMainFrm *w = f.start();
         openSettings(w);
-        QVERIFY(!w->SettingsSHT->LoginBTN->isEnabled());
-        w->SettingsSHT->PasswordEDT->setText(typed);
-        QCOMPARE(w->SettingsSHT->LoginBTN->isEnabled(), enabled);
-        QVERIFY(!TSettingsPage::LockOpen());
+        TSettingsPage *s = w->SettingsSHT;
+        QVERIFY(!s->LoginBTN->isEnabled());
+        s->PasswordEDT->setText(typed);
+        QVERIFY(s->LoginBTN->isEnabled());
+        s->LoginBTN->click();
+        QCOMPARE(TSettingsPage::LockOpen(), opens);
+        QCOMPARE(s->SaveBTN->isEnabled(), opens);
+        QCOMPARE(s->PasswordEDT->text(), QString());
+        if (opens) {
+            QVERIFY(f.prompts.shown.isEmpty());
+        } else {
+            QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Incorrect password.")});
+            QCOMPARE(f.prompts.shown[0].kind, MsgKind::Warning);
+        }
+        // An emptied box disables "&Login" again.
+        s->PasswordEDT->setText(QStringLiteral("x"));
+        s->PasswordEDT->clear();
+        QVERIFY(!s->LoginBTN->isEnabled());
+    }
+
+    // The password check is a slow hash: typing runs none; "&Login" and Enter run it once.
+    void typingDoesNotCheckThePassword()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        auto recording = std::make_unique<RecordingRegistry>();
+        RecordingRegistry *reg = recording.get();
+        setInfoForTesting(std::make_unique<tInfo>(std::move(recording)));
+        Info().RegPath = tInfo::kKeyPath;
+        TMainFrm *w = f.start();
+        openSettings(w);
+        TSettingsPage *s = w->SettingsSHT;
+        reg->read.clear();
+        QTest::keyClicks(s->PasswordEDT, QStringLiteral("kovel"));
+        QCOMPARE(s->PasswordEDT->text(), QStringLiteral("kovel"));
+        QVERIFY(s->LoginBTN->isEnabled());
+        QVERIFY2(!reg->read.contains(QStringLiteral("Supervisor Password")) && !reg->read.contains(QStringLiteral("Master Password")),
+                 qPrintable(reg->read.join(QLatin1Char('|'))));
+        QTest::keyClick(s->PasswordEDT, Qt::Key_Return);
+        QVERIFY(TSettingsPage::LockOpen());
     }
 
     void lockOpensOnLoginAndClosesOnlyForTheDebugPage()
@@ -298,6 +360,11 @@ private slots:
         } else {
             QCOMPARE(Info().Text(ivDATABASEPATH), f.dataFolder());
             QCOMPARE(Info().Text(ivDATABASENAME), QStringLiteral("JibTrcrDB.mdb"));
+            // The database in use stays open, with what it shows.
+            QVERIFY(f.dm()->Connected());
+            QCOMPARE(QFileInfo(f.dm()->Engine().FilePath()).canonicalFilePath(), QFileInfo(first).canonicalFilePath());
+            QCOMPARE(f.countText(), QStringLiteral("0"));
+            QVERIFY(f.dm()->DownloadTableUpdateFileSerialNum(QStringLiteral("1234")) > 0);
         }
         if (choice == QLatin1String("garbage")) {
             QCOMPARE(f.prompts.shown.size(), 1);

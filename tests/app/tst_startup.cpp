@@ -3,11 +3,16 @@
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 #include "gui/app/jibapplication.h"
+#include "gui/app/qtprompter.h"
 #include "core/app/singleinstance.h"
+#include "gui/app/settingspage.h"
+#include "tests/db/dbfixture.h"
 #include "tests/views/programfixture.h"
 
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -100,12 +105,15 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::newRow("yes: made and used") << int(mbYes);
         QTest::newRow("no: the window opens without one") << int(mbNo);
+        QTest::newRow("Enter takes the default, no") << int(mbNone);
     }
     void nothingFoundOffersANewDatabase()
     {
         QFETCH(int, answer);
         ProgramFixture f;
-        f.prompts.answers = {mbOK, answer};
+        f.prompts.answers = {mbOK};
+        if (answer != mbNone)
+            f.prompts.answers << answer;
         f.start();
 
         const QString app = WithSeparator(f.appDir.path());
@@ -114,6 +122,7 @@ private slots:
         QCOMPARE(texts[0], QStringLiteral("Database Filename doesn't exist :- ") + app + QStringLiteral("JibTrcrDB.mdb"));
         QCOMPARE(f.prompts.shown[0].kind, MsgKind::Error);
         QVERIFY(texts[1].contains(f.dataFolder() + QStringLiteral("JibTrcrDB.mdb")));
+        QCOMPARE(f.prompts.shown[1].defaultButton, int(mbNo));
         QVERIFY(f.w()->isVisible());
         if (answer == mbYes) {
             QVERIFY(QFileInfo(f.dataFolder() + QStringLiteral("JibTrcrDB.mdb")).isFile());
@@ -131,6 +140,127 @@ private slots:
             // No "Version Check" stamp after a failed search.
             QCOMPARE(Info().Text(ivLASTVERSIONCHECK), QString());
         }
+    }
+
+    // A database file missing a table (or with a download table the program cannot use) still
+    // starts: the table check repairs it before anything reads the tables, and an import then
+    // works on the repaired file.
+    void startRepairsMissingTables_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("created");
+
+        auto make = [](const QString &t) { return CreateTableSql(t) + QLatin1Char(';'); };
+        QTest::newRow("no EventTable") << make(kDownloadReqTable) + make(kEquipmentTable)
+                                       << QStringList{"Created table :-  EventTable"};
+        QTest::newRow("no EquipmentTable") << make(kDownloadReqTable) + make(kEventTable)
+                                           << QStringList{"Created table :-  EquipmentTable"};
+        QTest::newRow("no DownloadReqTable") << make(kEquipmentTable) + make(kEventTable)
+                                             << QStringList{"Created table :-  DownloadReqTable"};
+        QTest::newRow("DownloadReqTable without DownLoad")
+            << QStringLiteral("CREATE TABLE DownloadReqTable (CraneID TEXT, DateTime TEXT);") + make(kEquipmentTable) + make(kEventTable)
+            << QStringList{"Created table :-  DownloadReqTable"};
+        QTest::newRow("only an unrelated table")
+            << QStringLiteral("CREATE TABLE Other (a);")
+            << QStringList{"Created table :-  DownloadReqTable", "Created table :-  EquipmentTable", "Created table :-  EventTable"};
+    }
+    void startRepairsMissingTables()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, created);
+
+        ProgramFixture f;
+        QDir().mkpath(f.dataFolder());
+        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
+        rawSql(f.dataFolder() + QStringLiteral("JibTrcrDB.mdb"), sql);
+        f.start();
+
+        QVERIFY(f.w()->isVisible());
+        QVERIFY(f.dm()->Connected());
+        QCOMPARE(f.prompts.texts(), created);
+        for (const PromptRecord &p : f.prompts.shown)
+            QCOMPARE(p.kind, MsgKind::Plain);
+        for (const QString &t : RequiredTables())
+            QVERIFY2(f.dm()->Engine().TableNames().contains(t), qPrintable(t));
+        QCOMPARE(f.w()->statusPanelText(0), QString());
+        QCOMPARE(f.countText(), QStringLiteral("0"));
+
+        // The repaired file takes an import: one download record with its events.
+        {
+            auto writer = f.dm()->BeginDownload(QStringLiteral("1234"));
+            CraneEventRow row;
+            row.EventString = QStringLiteral("Overload");
+            row.DateTime = QDateTime(QDate(2016, 3, 1), QTime(10, 0));
+            QVERIFY(writer->append(row));
+            writer->commit();
+        }
+        f.w()->ReloadDataSources();
+        QCOMPARE(f.dm()->Downloads().size(), 1);
+        QCOMPARE(f.dm()->EventCount(), 1);
+    }
+
+    // A damaged settings file: said once, with the file and the line; the program runs on
+    // defaults (it finds the database in the program data folder) and leaves the file alone
+    // until the user saves the settings, which keeps the damaged file beside the new one.
+    void damagedSettingsAreReportedOnceAndKeptUntilSaved()
+    {
+        ProgramFixture f;
+        MakeDatabase(f.dataFolder());
+        const QByteArray damaged = "\"DataBase Path\"=\"/srv/cranes/\"\n\"Log Errors\"=dword:zz\n";
+        QDir().mkpath(QFileInfo(f.home.configFile()).absolutePath());
+        {
+            QFile cfg(f.home.configFile());
+            QVERIFY(cfg.open(QIODevice::WriteOnly));
+            cfg.write(damaged);
+        }
+        f.prompts.answers = {mbOK, mbOK}; // the report, then "Update Registry?"
+        TMainFrm *w = f.start();
+
+        const QStringList texts = f.prompts.texts();
+        QVERIFY(texts.size() >= 2);
+        QCOMPARE(f.prompts.shown[0].kind, MsgKind::Warning);
+        QVERIFY2(texts[0].contains(f.home.configFile()) && texts[0].contains(QLatin1String("line 2")), qPrintable(texts[0]));
+        QVERIFY(texts[1].startsWith(QLatin1String("Database Found in :- ") + f.dataFolder()));
+        QCOMPARE(texts.filter(QStringLiteral("damaged")).size(), 1);
+        QVERIFY(!texts.contains(QStringLiteral("Connection to DataBase Failed")));
+        QVERIFY(f.dm()->Connected());
+        QVERIFY(w->isVisible());
+        QCOMPARE(readFile(f.home.configFile()), damaged);
+
+        // "&Save" on the Settings page writes a sound file and keeps the damaged one.
+        w->SettingsOptions1->trigger();
+        w->SettingsSHT->PasswordEDT->setText(QStringLiteral("bravo7"));
+        w->SettingsSHT->LoginBTN->click();
+        w->SettingsSHT->SaveBTN->click();
+        QCOMPARE(readFile(f.home.configFile() + QStringLiteral(".damaged")), damaged);
+        setInfoForTesting(nullptr);
+        Info().RegPath = tInfo::kKeyPath;
+        QCOMPARE(Info().Text(ivDATABASEPATH), f.dataFolder());
+        QVERIFY(Info().Damage().isEmpty());
+        QCOMPARE(texts.filter(QStringLiteral("damaged")).size(), 1);
+    }
+
+    // Message boxes carry the application's title unless a caption of their own is given.
+    void messageBoxCaptions()
+    {
+        QtPrompter prompts;
+        QStringList titles;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (box && box->isVisible()) {
+                    titles << box->windowTitle();
+                    box->defaultButton()->click();
+                }
+            }
+        });
+        answer.start();
+        prompts.information(QStringLiteral("12 Event Records Deleted!"));
+        QCOMPARE(prompts.show(MsgKind::Confirmation, QStringLiteral("Read it again?"), mbYes | mbNo, mbNo), int(mbNo));
+        prompts.show(MsgKind::Warning, QStringLiteral("Program already running"), mbOK, mbOK, QStringLiteral("Jib Data Tracer"));
+        QCOMPARE(titles, (QStringList{"qvJibTraceUSB", "qvJibTraceUSB", "Jib Data Tracer"}));
     }
 
     void secondStartIsRefusedAndWakesTheFirst()

@@ -36,9 +36,10 @@ private slots:
         QTest::addColumn<QString>("out");     // whole stdout, or a part of it when it ends in "..."
         QTest::addColumn<QString>("err");     // a part of stderr
 
-        const QString downloads = QStringLiteral("DownLoad,CraneID,DateTime,FromDate,ToDate\n"
-                                                 "1,1234,2026-12-13 01:02:03.004,,\n"
-                                                 "2,5678,2026-12-13 01:02:03.004,,\n");
+        // Downloads not read from a log file leave the file's columns empty.
+        const QString downloads = QStringLiteral("DownLoad,CraneID,DateTime,FromDate,ToDate,FileName,FileSize,Sha256,ReadTime\n"
+                                                 "1,1234,2026-12-13 01:02:03.004,,,,,,\n"
+                                                 "2,5678,2026-12-13 01:02:03.004,,,,,,\n");
         QTest::newRow("init-db") << QStringList{"init-db", "DIR/new.mdb"} << 0 << QString("Created database DIR/new.mdb\n") << QString();
         QTest::newRow("init-db over a file") << QStringList{"init-db", "DB"} << 1 << QString() << QString("already exists");
         QTest::newRow("init-db without file") << QStringList{"init-db"} << 2 << QString() << QString("Usage:");

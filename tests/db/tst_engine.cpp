@@ -230,6 +230,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, e.Execute(QStringLiteral("select * from NoSuchTable")));
         try {
             e.Execute(QStringLiteral("insert into NoSuchTable values (1)"));
+            QFAIL("an insert into a missing table succeeded");
         } catch (const EDatabaseError &err) {
             QVERIFY2(err.message().contains(QLatin1String("no such table: NoSuchTable")), qPrintable(err.message()));
         }

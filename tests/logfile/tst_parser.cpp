@@ -655,8 +655,13 @@ void TestParser::anyInputEnds()
         }
         if (i % 3 == 0)
             junk.prepend("\x55\xaa");
+        const qsizetype before = sink.rows.size();
         parser.ReadLogData(junk, &sink);
-        QVERIFY(parser.RowCount >= 0);
+        // The count reported is the rows handed over, and no more than whole records fit.
+        QCOMPARE(qsizetype(parser.RowCount), sink.rows.size() - before);
+        QVERIFY(parser.RowCount <= junk.size() / 66);
+        if (!parser.Cancelled)
+            QCOMPARE(p.texts().last(), TLogFileParser::SummaryText(parser.CrnType, parser.RowCount));
     }
 }
 

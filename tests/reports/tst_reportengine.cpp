@@ -288,6 +288,35 @@ private slots:
         QVERIFY(lines[3].contains(QStringLiteral("Event-0003")));
     }
 
+    // A cancelled export leaves the file that was there as it was, and no partial file.
+    void cancelledPdfKeepsTheOldFile()
+    {
+        ReportFixture f;
+        f.addUnit(QStringLiteral("1234"), QStringLiteral("Truck crane"));
+        f.importFull(QStringLiteral("1234"), minutes(40));
+        ReportRequest r;
+        r.plantId = QStringLiteral("1234");
+        r.allDates = true;
+        auto job = PrepareUnitReport(f.dm, r);
+        QVERIFY(job);
+        const QString pdf = f.dir.filePath(QStringLiteral("kept.pdf"));
+        QFile old(pdf);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the earlier report");
+        old.close();
+        int calls = 0;
+        QVERIFY(!WriteReportPdf(job->Report(), pdf, [&](int done, int total) {
+            ++calls;
+            return !(done == 2 && total > 2);
+        }));
+        QCOMPARE(calls, 2);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("the earlier report"));
+        QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("kept*")}), QStringList{QStringLiteral("kept.pdf")});
+        // Writing where no file can be made is an error, not a success.
+        QVERIFY_THROWS_EXCEPTION(EInOutError, WriteReportPdf(job->Report(), f.dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+    }
+
     // The built-in layout is the shipped one-unit template.
     void builtInLayoutIsTheShippedTemplate()
     {

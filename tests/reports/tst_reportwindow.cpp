@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPrinter>
 #include <QTimer>
 #include <QPushButton>
 #include <QLabel>
@@ -200,6 +201,26 @@ private slots:
         QCOMPARE(text.count(QLatin1Char('\f')), pages);
         QCOMPARE(text.count(QStringLiteral("Main Boom: Event-")), 1500);
         QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+
+        // A page range printed: those pages, numbered as in the whole report.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString printed = f.dir.filePath(QStringLiteral("printed.pdf"));
+        printer.setOutputFileName(printed);
+        printer.setFullPage(true);
+        QVERIFY(preview.PrintPages(printer, 2, 4));
+        const QString printedText = PdfText(printed);
+        QCOMPARE(printedText.count(QLatin1Char('\f')), 3);
+        for (int p = 3; p <= 5; ++p)
+            QVERIFY(printedText.contains(QStringLiteral("Page %1 of %2").arg(p).arg(pages)));
+        QVERIFY(!printedText.contains(QStringLiteral("Crane Event Report")));
+
+        // On smaller paper the whole page is printed, footer included.
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        const QString small = f.dir.filePath(QStringLiteral("a5.pdf"));
+        printer.setOutputFileName(small);
+        QVERIFY(preview.PrintPages(printer, 0, 0));
+        QVERIFY(PdfText(small).contains(QStringLiteral("Page 1 of %1").arg(pages)));
     }
 };
 

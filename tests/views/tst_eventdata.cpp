@@ -6,10 +6,18 @@
 
 #include <QSet>
 #include <QtTest>
+#include <ctime>
 
 class TestEventData : public QObject {
     Q_OBJECT
 private slots:
+    // A zone with a spring-forward gap, so that a stored time read as local time would fail.
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/London");
+        tzset();
+    }
+
     void formats_data()
     {
         QTest::addColumn<int>("kind");
@@ -41,6 +49,16 @@ private slots:
         QTest::newRow("null number") << int(K::Tonnes) << QVariant() << "" << "";
         QTest::newRow("stored date-time") << int(K::DateTime) << QVariant("2026-11-02 07:31:01.250") << ""
                                           << QLocale().toString(QDate(2026, 11, 2), QLocale::ShortFormat) + " 07:31:01";
+        // The unit's clock knows no zone: an hour the local clock skipped or repeated is shown
+        // as logged.
+        QTest::newRow("time in the spring-forward gap") << int(K::DateTime) << QVariant("2016-03-27 01:30:00.000") << ""
+                                                        << QLocale().toString(QDate(2016, 3, 27), QLocale::ShortFormat) + " 01:30:00";
+        QTest::newRow("time in the repeated autumn hour") << int(K::DateTime) << QVariant("2016-10-30 01:30:00.000") << ""
+                                                          << QLocale().toString(QDate(2016, 10, 30), QLocale::ShortFormat) + " 01:30:00";
+        QTest::newRow("stored without milliseconds") << int(K::DateTime) << QVariant("2016-03-27 01:59:59") << ""
+                                                     << QLocale().toString(QDate(2016, 3, 27), QLocale::ShortFormat) + " 01:59:59";
+        QTest::newRow("unreadable date-time stays as stored") << int(K::DateTime) << QVariant("2016-02-30 10:00:00") << ""
+                                                              << "2016-02-30 10:00:00";
     }
     void formats()
     {
