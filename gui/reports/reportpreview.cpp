@@ -401,11 +401,20 @@ bool TReportPreview::PrintPages(QPrinter &printer, int from, int to)
         prompter().error(QStringLiteral("The printer could not be started."));
         return false;
     }
+    // Paper smaller than the layout's (chosen in Page Setup) gets the page scaled down to fit,
+    // never cut off at the footer.
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const double perMm = printer.logicalDpiX() / 25.4;
+    const double fit = qMin(1.0, qMin(paper.width() / (Report().PageWidthMm() * perMm),
+                                      paper.height() / (Report().PageHeightMm() * perMm)));
     const int total = to - from + 1;
     for (int page = from; page <= to; ++page) {
         if (page > from)
             printer.newPage();
+        painter.save();
+        painter.scale(fit, fit);
         Report().PaintPage(page, painter);
+        painter.restore();
         if (!progress.step(page - from + 1, total)) {
             printer.abort();
             return false;

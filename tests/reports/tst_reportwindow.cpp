@@ -214,6 +214,13 @@ private slots:
         for (int p = 3; p <= 5; ++p)
             QVERIFY(printedText.contains(QStringLiteral("Page %1 of %2").arg(p).arg(pages)));
         QVERIFY(!printedText.contains(QStringLiteral("Crane Event Report")));
+
+        // On smaller paper the whole page is printed, footer included.
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        const QString small = f.dir.filePath(QStringLiteral("a5.pdf"));
+        printer.setOutputFileName(small);
+        QVERIFY(preview.PrintPages(printer, 0, 0));
+        QVERIFY(PdfText(small).contains(QStringLiteral("Page 1 of %1").arg(pages)));
     }
 };
 
