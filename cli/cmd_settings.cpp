@@ -57,10 +57,14 @@ int run(const CliArgs &a)
         return kExitOk;
     }
     if (p[0] == QLatin1String("set") && p.size() == 3) {
-        if (const tInfoEntry *e = findUpdateSetting(p[1]))
-            Info().SetEntry(*e, p[2]);
-        else
-            Info().SetVariable(tINFOVARIABLE(findVariable(p[1])), p[2]);
+        try {
+            if (const tInfoEntry *e = findUpdateSetting(p[1]))
+                Info().SetEntry(*e, p[2]);
+            else
+                Info().SetVariable(tINFOVARIABLE(findVariable(p[1])), p[2]);
+        } catch (const ERegistryException &) {
+            return kExitFailed; // the store has said why
+        }
         // A damaged file is only ever replaced from the program's Settings page, where the
         // user sees every value that the new file will hold.
         if (!Info().Damage().isEmpty())

@@ -211,6 +211,26 @@ void tInfo::writeValue(RegistryKey &key, const QString &name, tInfoKind kind, co
     }
 }
 
+void tInfo::store(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value)
+{
+    try {
+        writeValue(key, name, kind, value);
+    } catch (const ERegistryException &e) {
+        // A setting the user changed was not kept: say so (the command stops here).
+        prompter().error(e.message() + QStringLiteral(" The settings file was left as it was."));
+        throw;
+    }
+}
+
+void tInfo::storeDefault(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value)
+{
+    try {
+        writeValue(key, name, kind, value);
+    } catch (const ERegistryException &) {
+        // The read still gives the default; a later read stores it.
+    }
+}
+
 InfoValue tInfo::converted(tInfoKind kind, const InfoValue &value)
 {
     switch (kind) {
@@ -244,7 +264,7 @@ InfoValue tInfo::ReturnVariable(tINFOVARIABLE Indx)
     if (key.ValueExists(e.name))
         return readValue(key, e.name, e.kind);
     const InfoValue def = storedDefault();
-    writeValue(key, e.name, e.kind, def);
+    storeDefault(key, e.name, e.kind, def);
     return def;
 }
 
@@ -263,7 +283,7 @@ void tInfo::SetVariable(tINFOVARIABLE Indx, const InfoValue &Value)
     }
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
-    writeValue(key, e.name, e.kind, value);
+    store(key, e.name, e.kind, value);
 }
 
 InfoValue tInfo::ReturnEntry(const tInfoEntry &e, bool storeDefault)
@@ -283,7 +303,7 @@ InfoValue tInfo::ReturnEntry(const tInfoEntry &e, bool storeDefault)
     if (key.ValueExists(e.name))
         return readValue(key, e.name, e.kind);
     if (storeDefault)
-        writeValue(key, e.name, e.kind, e.defaultValue);
+        this->storeDefault(key, e.name, e.kind, e.defaultValue);
     return e.defaultValue;
 }
 
@@ -301,7 +321,7 @@ void tInfo::SetEntry(const tInfoEntry &e, const InfoValue &Value)
     }
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
-    writeValue(key, e.name, e.kind, value);
+    store(key, e.name, e.kind, value);
 }
 
 void tInfo::ReplaceDamagedFile()
@@ -316,7 +336,7 @@ void tInfo::ReplaceDamagedFile()
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
     for (const Remembered &r : memory)
-        writeValue(key, r.name, r.kind, r.value);
+        store(key, r.name, r.kind, r.value);
 }
 
 QString tInfo::HashPassword(const QString &password)
@@ -395,7 +415,7 @@ void tInfo::SetMasterPassword(const QString &password)
     }
     const KeyCloser closer{*m_backend};
     RegistryKey key(*m_backend);
-    key.WriteString(kMasterPasswordName, hash);
+    store(key, kMasterPasswordName, ikText, hash);
 }
 
 tInfo &Info()

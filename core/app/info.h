@@ -95,6 +95,10 @@ private:
     static InfoValue readValue(RegistryKey &key, const QString &name, tInfoKind kind);
     static void writeValue(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value);
     static InfoValue converted(tInfoKind kind, const InfoValue &value);
+    // A value set by a command: a failed write is shown (error box) and raised.
+    void store(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value);
+    // A default stored by a first read: a failed write is left for a later read.
+    void storeDefault(RegistryKey &key, const QString &name, tInfoKind kind, const InfoValue &value);
     std::unique_ptr<RegistryBackend> m_backend;
     QString m_damage;
     struct Remembered {

@@ -256,6 +256,8 @@ private slots:
     {
         QFETCH(int, room);
         TestHome home;
+        ScriptedPrompter prompts;
+        PrompterScope scope(&prompts);
         auto info = freshStore();
         info->SetVariable(ivDATABASEPATH, QStringLiteral("/data/cranes"));
         info->SetVariable(ivSUPERVISORPASSWORD, QStringLiteral("s3cret"));
@@ -266,7 +268,14 @@ private slots:
             FileSizeLimit full(room < 0 ? rlim_t(before.size() / 2) : rlim_t(room));
             QVERIFY_THROWS_EXCEPTION(ERegistryException, info->SetVariable(ivDATABASEPATH, QStringLiteral("/data/other")));
             QVERIFY_THROWS_EXCEPTION(ERegistryException, info->SetVariable(ivLOGFILE, true));
+            // A first read whose default cannot be stored still gives the default.
+            QCOMPARE(info->Text(ivLASTVERSIONCHECK), QString());
         }
+        // Each failed change is said, naming the setting.
+        QCOMPARE(prompts.shown.size(), 2);
+        QCOMPARE(prompts.shown[0].kind, MsgKind::Error);
+        QVERIFY2(prompts.shown[0].text.contains(QLatin1String("DataBase Path")), qPrintable(prompts.shown[0].text));
+        QVERIFY2(prompts.shown[1].text.contains(QLatin1String("Log Errors")), qPrintable(prompts.shown[1].text));
         QCOMPARE(readFile(home.configFile()), before);
         QCOMPARE(info->Text(ivDATABASEPATH), QStringLiteral("/data/cranes"));
         QVERIFY(!info->IsOn(ivBACKUPONREADLOGFILE));
@@ -293,6 +302,22 @@ private slots:
         QCOMPARE(mode(), 0644);
         info->SetVariable(ivSUPERVISORPASSWORD, QStringLiteral("s3cret"));
         QCOMPARE(mode(), 0600);
+    }
+
+    // A settings file that is a link (kept on another disk, say) stays a link: the file it
+    // points to is the one replaced.
+    void fileReachedThroughALinkStaysALink()
+    {
+        TestHome home;
+        const QString real = home.path() + QStringLiteral("/elsewhere/JibTracerUSB.reg");
+        writeFile(real, "\"DataBase Name\"=\"Fleet.mdb\"\n");
+        QDir().mkpath(QFileInfo(home.configFile()).absolutePath());
+        QVERIFY(QFile::link(real, home.configFile()));
+        auto info = freshStore();
+        info->SetVariable(ivDATABASEPATH, QStringLiteral("/data/cranes"));
+        QVERIFY(QFileInfo(home.configFile()).isSymLink());
+        QVERIFY(readFile(real).contains(QStringLiteral("\"DataBase Path\"=\"/data/cranes\"")));
+        QCOMPARE(info->Text(ivDATABASENAME), QStringLiteral("Fleet.mdb"));
     }
 
     void writesReplaceTheFileWhole()

@@ -10,6 +10,7 @@
 #include "core/app/version.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/views/dbviewerpage.h"
+#include "tests/common/filesizelimit.h"
 #include "tests/views/programfixture.h"
 
 #include <QAction>
@@ -315,6 +316,32 @@ private slots:
         QFile log(ErrorLogFile());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("Error Class: EConvertError"));
+    }
+
+    // "&Save" on a full disk: one clear message naming the setting, and the settings file
+    // as it was.
+    void saveOnAFullDiskIsReported()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        openSettings(w);
+        login(w);
+        QFile cfg(f.home.configFile());
+        QVERIFY(cfg.open(QIODevice::ReadOnly));
+        const QByteArray before = cfg.readAll();
+        cfg.close();
+        w->SettingsSHT->setCellText(ivLOGFILE + 1, QStringLiteral("True"));
+        {
+            FileSizeLimit full(0);
+            w->SettingsSHT->SaveBTN->click();
+        }
+        QCOMPARE(f.prompts.shown.size(), 1);
+        QCOMPARE(f.prompts.shown[0].kind, MsgKind::Error);
+        QVERIFY2(f.prompts.shown[0].text.contains(QLatin1String("DataBase Path")), qPrintable(f.prompts.shown[0].text));
+        QVERIFY(cfg.open(QIODevice::ReadOnly));
+        QCOMPARE(cfg.readAll(), before);
+        QVERIFY(!Info().IsOn(ivLOGFILE));
     }
 
     void loadDatabaseFile_data()
