@@ -2,6 +2,7 @@
 
 #include "gui/app/dataloggergroup.h"
 #include "gui/app/mainfrm.h"
+#include "gui/fleet/fleetsummarypage.h"
 #include "gui/app/program.h"
 #include "gui/app/settingspage.h"
 #include "gui/app/shutdownnotice.h"
@@ -124,6 +125,24 @@ int SaveScreenshots(TProgram &program, const QString &folder)
     w->PageCtrl->setCurrentIndex(TMainFrm::pgUnitRegister);
     shot(w, QStringLiteral("06-unit-register"));
     w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+
+    // The fleet summary with each chart; the load over time of the heaviest unit's first download.
+    if (TdmDataBase *dm = program.DataModule(); dm && dm->Connected()) {
+        const int keep = dm->CurrentDownload();
+        dm->LocateDownload(5);
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
+        static const char *const tabs[] = {"16-fleet-summary-alarms", "16-fleet-summary-utilisation", "16-fleet-summary-load",
+                                           "16-fleet-summary-table"};
+        for (int i = 0; i < 4; ++i) {
+            w->FleetSummarySHT->ChartTabs->setCurrentIndex(i);
+            if (i == TFleetSummaryPage::tbLoad)
+                w->FleetSummarySHT->RefreshLoadChart(); // thinned to the width now shown
+            shot(w, QString::fromLatin1(tabs[i]));
+        }
+        w->FleetSummarySHT->ChartTabs->setCurrentIndex(0);
+        dm->SetCurrentDownload(keep);
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+    }
 
     if (TClearRecrds *clear = program.ClearRecrds()) {
         clear->ResetDates(QDate::currentDate());
