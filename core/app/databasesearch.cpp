@@ -18,6 +18,11 @@ bool isFile(const QString &path)
     return QFileInfo(path).isFile();
 }
 
+void reportMissingDatabase(const QString &file)
+{
+    prompter().error(QStringLiteral("Database Filename doesn't exist :- ") + file);
+}
+
 // An Access database of the earlier Windows program is offered for conversion; once
 // converted, the new file is the one the settings name.
 bool convertedJet(const QString &found)
@@ -34,7 +39,7 @@ bool convertedJet(const QString &found)
 }
 }
 
-bool DatabaseSearch(const QString &appPath)
+bool DatabaseSearch(const QString &appPath, bool reportMissing)
 {
     const QString name = Info().Text(ivDATABASENAME);
     QString candidate = JoinPath(Info().Text(ivDATABASEPATH), name);
@@ -60,12 +65,25 @@ bool DatabaseSearch(const QString &appPath)
             return true;
         }
         if (tries == 3) {
-            prompter().error(QStringLiteral("Database Filename doesn't exist :- ") + candidate);
+            if (reportMissing)
+                reportMissingDatabase(candidate);
             return false;
         }
     }
     convertedJet(candidate);
     return true;
+}
+
+bool FindOrOfferDatabase(const QString &appPath)
+{
+    const bool installed = AppPathIsInstalled();
+    if (DatabaseSearch(appPath, !installed))
+        return true;
+    if (OfferNewDatabase())
+        return true;
+    if (installed)
+        reportMissingDatabase(appPath + Info().Text(ivDATABASENAME));
+    return false;
 }
 
 bool OfferNewDatabase()

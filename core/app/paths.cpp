@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -44,6 +45,12 @@ QString AppPath()
     if (!g_appPathOverride.isEmpty())
         return WithTrailingSeparator(g_appPathOverride);
     return WithTrailingSeparator(QCoreApplication::applicationDirPath());
+}
+
+bool AppPathIsInstalled()
+{
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(AppPath()));
+    return folder.endsWith(QLatin1String("/lib/jibtracer")) || !QFileInfo(folder).isWritable();
 }
 
 void setAppPathForTesting(const QString &folder)

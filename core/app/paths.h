@@ -12,6 +12,9 @@ QString BackupFolder();
 // The executable's folder, ending in a separator (report templates, shipped database).
 QString AppPath();
 void setAppPathForTesting(const QString &folder); // empty restores the real one
+// True when the program's folder is no place for the user's files: an installed program
+// (PREFIX/lib/jibtracer) or a folder the user cannot write.
+bool AppPathIsInstalled();
 
 // The folder in native separators, ending in exactly the one separator it needs (a folder
 // that already ends in one keeps it); no folder stays empty rather than becoming the root.

@@ -73,10 +73,19 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
         const int teleSections = 2 + d % 5; // sections beyond this are absent (-1)
         for (qint64 e = 0; e < events; ++e) {
             sqlite3_stmt *s = event.get();
-            const bool alarm = e % 5 != 4;
-            const QByteArray &name = alarm ? alarmNames[int(e / 2 % alarmNames.size())] : actionNames[int(e % actionNames.size())];
+            const double radius = 4.0 + double(e % 23);
+            const double rated = 60.0 / (1.0 + radius / 6.0);
+            // Heavier lifting the further down the serial numbers, when asked for.
+            const double unitFactor = size.loadsByUnit ? 0.8 + 0.1 * double(d % serials) : 1.0;
+            const double load = rated * (0.55 + double(e % 9) * 0.06) * unitFactor;
+            const bool over = size.loadsByUnit && load > rated;
+            const bool alarm = over || e % 5 != 4;
+            static const QByteArray overload("Overload");
+            const QByteArray &name = over ? overload
+                : alarm                   ? alarmNames[int(e / 2 % alarmNames.size())]
+                                          : actionNames[int(e % actionNames.size())];
             const int code = int(e % 60);
-            const bool on = e % 2 == 0;
+            const bool on = over || e % 2 == 0;
             int c = 1;
             sqlite3_bind_int64(s, c++, downLoad);
             sqlite3_bind_int(s, c++, code | (alarm ? 1 : 2) << 11 | (on ? 0x8000 : 0));
@@ -89,9 +98,6 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
             sqlite3_bind_text(s, c++, programs[prog], -1, SQLITE_STATIC);
             sqlite3_bind_int(s, c++, prog == 1 ? 1 : 0);
             sqlite3_bind_int(s, c++, 2 + int(e % 3) * 2);
-            const double radius = 4.0 + double(e % 23);
-            const double rated = 60.0 / (1.0 + radius / 6.0);
-            const double load = rated * (0.55 + double(e % 9) * 0.06);
             sqlite3_bind_double(s, c++, load);
             sqlite3_bind_double(s, c++, rated);
             sqlite3_bind_double(s, c++, radius);
@@ -120,7 +126,7 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
             event.run("event");
             when = when.addSecs(61 + e % 29);
         }
-        when = madeAt.addSecs(7200);
+        when = size.daysBetweenDownloads > 0 ? when.addDays(size.daysBetweenDownloads) : madeAt.addSecs(7200);
     }
     transaction.commit();
 }

@@ -12,6 +12,10 @@ struct DemoDatabaseSize {
     int units = 4;            // registered units; downloads cycle over units + 1 serial numbers
     qint64 lastDownloadEvents = -1; // the newest download's events; -1: eventsPerDownload
     QDateTime firstEvent = WallClock(QDate(2026, 11, 2), QTime(7, 30));
+    // A fleet's year: downloads this many days apart (0: two hours apart), and each serial
+    // number lifting at its own share of rated capacity, its overloads where its load is over.
+    int daysBetweenDownloads = 0;
+    bool loadsByUnit = false;
 };
 
 // path must name an existing database with the three tables (CreateEmptyDatabase).

@@ -22,7 +22,7 @@ QList<LibraryInfo> LinkedLibraries()
         {QStringLiteral("libcurl"), curl ? QString::fromLatin1(curl->version) : QString(), QStringLiteral("curl licence (MIT style)")},
         {QStringLiteral("libarchive"), archive, QStringLiteral("BSD-2-Clause")},
         {QStringLiteral("libsodium"), QString::fromLatin1(sodium_version_string()), QStringLiteral("ISC")},
-        {QStringLiteral("hidapi"), QString::fromLatin1(hid_version_str()), QStringLiteral("GPL-3.0, BSD-3-Clause or HIDAPI licence, at the user's choice")},
+        {QStringLiteral("hidapi"), QString::fromLatin1(hid_version_str()), QStringLiteral("GPL-3.0 or BSD-3-Clause or HIDAPI licence")},
         {QStringLiteral("libudev"), QString(), QStringLiteral("LGPL-2.1-or-later")},
         {QStringLiteral("libmdb (mdbtools)"), QString(), QStringLiteral("LGPL-2.0-or-later")},
     };

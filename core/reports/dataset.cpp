@@ -64,8 +64,7 @@ void SqlDataSet::seek(qint64 row)
 bool SqlDataSet::next()
 {
     const qint64 want = m_pos + 1;
-    if (m_have || m_pos >= 0)
-        m_have = false;
+    m_have = false;
     if (want < m_kept.size()) {
         m_pos = want;
         m_row = m_kept[want];

@@ -12,7 +12,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <array>
-#include <cmath>
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "gui/usblink/debugsheet.h"
 #include "gui/usblink/usblinkcontrol.h"
 #include "gui/views/unitregisterpage.h"
+#include "gui/fleet/fleetsummarypage.h"
 #include "gui/reports/reportselectcr.h"
 
 #include <QAction>
@@ -125,11 +126,13 @@ void TMainFrm::buildWindow()
     SettingsSHT = new TSettingsPage(PageCtrl);
     LogFileListSHT = new TLogFileListPage(PageCtrl);
     UnitRegisterSHT = new TUnitRegisterPage(PageCtrl);
+    FleetSummarySHT = new TFleetSummaryPage(PageCtrl);
     PageCtrl->addTab(DatabaseViewerSHT, QStringLiteral("Database Viewer"));
     PageCtrl->addTab(DebugSHT, QStringLiteral("Debug Sheet"));
     PageCtrl->addTab(SettingsSHT, QStringLiteral("Settings / Options"));
     PageCtrl->addTab(LogFileListSHT, QStringLiteral("Log File List"));
     PageCtrl->addTab(UnitRegisterSHT, QStringLiteral("Unit Register"));
+    PageCtrl->addTab(FleetSummarySHT, QStringLiteral("Fleet Summary"));
 
     BottomPNL = new QWidget(central);
     BottomPNL->setObjectName(QStringLiteral("BottomPNL"));
@@ -281,9 +284,7 @@ void TMainFrm::FormCreate()
     // The link stays switched off unless the setting "USB Link" is on.
     UsbLinkControl->FormCreate();
     // The database search; when nothing is found a new database is offered.
-    m_searchFailed = !DatabaseSearch(::AppPath());
-    if (m_searchFailed && OfferNewDatabase())
-        m_searchFailed = false;
+    m_searchFailed = !FindOrOfferDatabase(::AppPath());
     if (m_searchFailed)
         return;
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
@@ -303,6 +304,7 @@ void TMainFrm::Attach(TdmDataBase *dm, TClearRecrds *clearRecrds, TSerialNumberF
     m_shutdownNotice = shutdownNotice;
     DatabaseViewerSHT->setDataModule(dm);
     UnitRegisterSHT->setDataModule(dm);
+    FleetSummarySHT->setDataModule(dm);
     UnitRegisterSHT->setSerialNumberDialog(serialNumberFrm);
     if (dm)
         connect(dm, &TdmDataBase::statusText, this, &TMainFrm::setStatusText, Qt::UniqueConnection);
@@ -407,6 +409,11 @@ void TMainFrm::PageCtrlChange(int index)
     case pgUnitRegister:
         DataLoggerGRP->hide();
         UnitRegisterSHT->PageShown();
+        break;
+    case pgFleetSummary:
+        // The charts take the room of the " Data Logger " group, which has nothing for them.
+        DataLoggerGRP->hide();
+        FleetSummarySHT->PageShown();
         break;
     default: break;
     }

@@ -26,13 +26,14 @@ class TShutdownNotice;
 class TSplashFrm;
 class TWebUpdate;
 class TUnitRegisterPage;
+class TFleetSummaryPage;
 class TUsbLinkControl;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
     // The pages in tab order.
-    enum Page { pgDatabaseViewer = 0, pgDebug, pgSettings, pgLogFileList, pgUnitRegister };
+    enum Page { pgDatabaseViewer = 0, pgDebug, pgSettings, pgLogFileList, pgUnitRegister, pgFleetSummary };
 
     // Runs the window's creation steps (FormCreate), including the database search. Touches
     // no database: the data module is made afterwards.
@@ -105,6 +106,7 @@ public:
     TSettingsPage *SettingsSHT;
     TLogFileListPage *LogFileListSHT;
     TUnitRegisterPage *UnitRegisterSHT;
+    TFleetSummaryPage *FleetSummarySHT;
     QWidget *BottomPNL;
     QLineEdit *CraneInfoEDT;
     QLabel *CrnTypePNL; // the equipment type the linked unit reported

@@ -2,10 +2,15 @@
 
 #include "gui/app/dataloggergroup.h"
 #include "gui/app/mainfrm.h"
+#include "gui/fleet/fleetsummarypage.h"
 #include "gui/app/program.h"
 #include "gui/app/settingspage.h"
 #include "gui/app/shutdownnotice.h"
 #include "gui/app/splashfrm.h"
+#include "core/help/helptopics.h"
+#include "gui/help/aboutbox.h"
+#include "gui/help/helpkey.h"
+#include "gui/help/helpwindow.h"
 #include "gui/db/clearrecrds.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
@@ -26,6 +31,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPlainTextEdit>
@@ -38,6 +45,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QThread>
 
 namespace {
@@ -117,6 +125,24 @@ int SaveScreenshots(TProgram &program, const QString &folder)
     w->PageCtrl->setCurrentIndex(TMainFrm::pgUnitRegister);
     shot(w, QStringLiteral("06-unit-register"));
     w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+
+    // The fleet summary with each chart; the load over time of the heaviest unit's first download.
+    if (TdmDataBase *dm = program.DataModule(); dm && dm->Connected()) {
+        const int keep = dm->CurrentDownload();
+        dm->LocateDownload(5);
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
+        static const char *const tabs[] = {"16-fleet-summary-alarms", "16-fleet-summary-utilisation", "16-fleet-summary-load",
+                                           "16-fleet-summary-table"};
+        for (int i = 0; i < 4; ++i) {
+            w->FleetSummarySHT->ChartTabs->setCurrentIndex(i);
+            if (i == TFleetSummaryPage::tbLoad)
+                w->FleetSummarySHT->RefreshLoadChart(); // thinned to the width now shown
+            shot(w, QString::fromLatin1(tabs[i]));
+        }
+        w->FleetSummarySHT->ChartTabs->setCurrentIndex(0);
+        dm->SetCurrentDownload(keep);
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+    }
 
     if (TClearRecrds *clear = program.ClearRecrds()) {
         clear->ResetDates(QDate::currentDate());
@@ -234,6 +260,29 @@ int SaveScreenshots(TProgram &program, const QString &folder)
             shot(splash, name);
         }
         splash->hide();
+    }
+    // The user manual: its contents, a page opened by F1 on the settings grid, and About.
+    // A missing manual is said here instead of in a message box nobody would answer.
+    if (!QFileInfo(HelpTopicUrl(HelpFolder(), hcNone).toLocalFile()).isFile()) {
+        qWarning("The user manual was not found in %s", qPrintable(HelpFolder()));
+    } else {
+        THelpWindow *help = w->HelpKey->Window();
+        help->ShowTopic(hcNone);
+        shot(help, QStringLiteral("30-help-contents"));
+        w->SettingsOptions1Click();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(w->SettingsSHT->SettingsGrid, &f1);
+        shot(help, QStringLiteral("31-help-settings-grid"));
+        help->ShowTopic(hcEventGrid);
+        shot(help, QStringLiteral("32-help-event-data"));
+        help->close();
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+    }
+    {
+        TAboutBox about(w);
+        about.adjustSize();
+        about.show();
+        shot(&about, QStringLiteral("33-about"));
     }
     return saved;
 }

@@ -38,20 +38,20 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     LibrariesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LibrariesGrid->setSelectionMode(QAbstractItemView::NoSelection);
     LibrariesGrid->setFocusPolicy(Qt::NoFocus);
-    LibrariesGrid->setWordWrap(true);
+    LibrariesGrid->setWordWrap(false);
     for (int row = 0; row < libs.size(); ++row) {
         const LibraryInfo &lib = libs[row];
         LibrariesGrid->setItem(row, 0, new QTableWidgetItem(lib.name));
-        LibrariesGrid->setItem(row, 1, new QTableWidgetItem(lib.version.isEmpty() ? QStringLiteral("(system)") : lib.version));
+        LibrariesGrid->setItem(row, 1, new QTableWidgetItem(lib.version.isEmpty() ? QStringLiteral("-") : lib.version));
         LibrariesGrid->setItem(row, 2, new QTableWidgetItem(lib.licence));
     }
     LibrariesGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     LibrariesGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     LibrariesGrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    LibrariesGrid->resizeRowsToContents();
+    LibrariesGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     int height = LibrariesGrid->horizontalHeader()->height() + 2 * LibrariesGrid->frameWidth();
     for (int row = 0; row < LibrariesGrid->rowCount(); ++row)
-        height += LibrariesGrid->rowHeight(row);
+        height += LibrariesGrid->verticalHeader()->sectionSizeHint(row);
     LibrariesGrid->setMinimumHeight(height);
     LibrariesGrid->setMinimumWidth(560);
 

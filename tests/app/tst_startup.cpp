@@ -142,6 +142,44 @@ private slots:
         }
     }
 
+    // An installed program's folder (PREFIX/lib/jibtracer) holds no database: its first start
+    // offers a new one straight away and names the missing file only when the offer is declined.
+    void installedProgramOffersANewDatabaseFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes: made and used, nothing else asked") << int(mbYes);
+        QTest::newRow("no: then the missing file is named") << int(mbNo);
+    }
+    void installedProgramOffersANewDatabaseFirst()
+    {
+        QFETCH(int, answer);
+        ProgramFixture f;
+        const QString installed = f.appDir.path() + QStringLiteral("/usr/lib/jibtracer");
+        QVERIFY(QDir().mkpath(installed));
+        setAppPathForTesting(installed);
+        f.prompts.answers = {answer, mbOK};
+        f.start();
+
+        const QStringList texts = f.prompts.texts();
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(f.prompts.shown[0].kind, MsgKind::Confirmation);
+        QVERIFY2(texts[0].contains(f.dataFolder() + QStringLiteral("JibTrcrDB.mdb")), qPrintable(texts[0]));
+        // Nothing is ever written into the program's folder.
+        QCOMPARE(QDir(installed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        if (answer == mbYes) {
+            QCOMPARE(texts.size(), 1);
+            QVERIFY(f.dm()->Connected());
+            QCOMPARE(Info().Text(ivDATABASEPATH), f.dataFolder());
+        } else {
+            QVERIFY(texts.size() >= 2);
+            QCOMPARE(texts[1], QStringLiteral("Database Filename doesn't exist :- ") + WithSeparator(installed)
+                                   + QStringLiteral("JibTrcrDB.mdb"));
+            QCOMPARE(f.prompts.shown[1].kind, MsgKind::Error);
+            QVERIFY(!f.dm()->Connected());
+            QVERIFY(f.w()->databaseSearchFailed());
+        }
+    }
+
     // A database file missing a table (or with a download table the program cannot use) still
     // starts: the table check repairs it before anything reads the tables, and an import then
     // works on the repaired file.

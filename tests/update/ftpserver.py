@@ -84,9 +84,16 @@ def main():
     handler.banner = "test server ready"
     if args.stall_data:
         class Stalling(ThrottledDTPHandler):
-            # one chunk, then a pause far longer than any test waits
+            # One chunk, then nothing: the channel leaves the loop for longer than any test
+            # waits. (The throttle alone pauses at most two seconds a chunk, which is slow
+            # but never a stall, so a loaded machine could take minutes to finish the file.)
             write_limit = 1
             ac_out_buffer_size = 4096
+
+            def _throttle_bandwidth(self, len_chunk, max_speed):
+                self.del_channel()
+                self._cancel_throttler()
+                self._throttler = self.ioloop.call_later(3600, lambda: None, _errback=self.handle_error)
 
         handler.dtp_handler = Stalling
     server = FTPServer(("127.0.0.1", 0), handler)

@@ -1,0 +1,215 @@
+#include "core/fleet/fleetsummary.h"
+
+#include "core/db/engine.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr tEventClass kClasses[kEventClassCount] = {tEventClass::ecOverload, tEventClass::ecLoading90,
+                                                    tEventClass::ecAntiTwoBlock, tEventClass::ecKeySwitch,
+                                                    tEventClass::ecWindOverLimit};
+
+QString placeholders(qsizetype n)
+{
+    QStringList q;
+    for (qsizetype i = 0; i < n; ++i)
+        q << QStringLiteral("?");
+    return q.join(QLatin1Char(','));
+}
+
+// Stored times are "YYYY-MM-DD HH:MM:SS.zzz": the milliseconds of that wall-clock time counted
+// as if it were UTC (fast; the caller corrects by the day's offset).
+std::optional<qint64> wallClockMsecs(const QByteArray &t)
+{
+    if (t.size() < 19)
+        return std::nullopt;
+    auto num = [&t](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            const char c = t[i];
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
+    const int ms = t.size() >= 23 ? num(20, 3) : 0;
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h < 0 || mi < 0 || s < 0 || ms < 0)
+        return std::nullopt;
+    static const qint64 epochDay = QDate(1970, 1, 1).toJulianDay();
+    return (date.toJulianDay() - epochDay) * 86400000LL + ((h * 60LL + mi) * 60 + s) * 1000 + ms;
+}
+
+} // namespace
+
+QString UtilisationClassName(int c)
+{
+    static const char *const names[kUtilisationClassCount] = {"under 50 %", "50-90 %", "90-100 %", "100-110 %", "over 110 %"};
+    return c >= 0 && c < kUtilisationClassCount ? QString::fromLatin1(names[c]) : QString();
+}
+
+QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
+{
+    // Per download and month in SQL (the event rows are read once, through the time index when
+    // a period is given); downloads of one unit are then added up here.
+    QStringList sums;
+    QVariantList params;
+    for (tEventClass c : kClasses) {
+        const QStringList &names = EventClassNames(c);
+        sums << QStringLiteral("sum(EventState = 1 AND EventString IN (%1))").arg(placeholders(names.size()));
+        for (const QString &n : names)
+            params << n;
+    }
+    // Compared as products, not quotients. Loads are single-precision values of a few digits
+    // (11.07 of 12.3 is 90 % on the unit's display but a hair under in binary): a share within
+    // a millionth of a boundary counts as on it.
+    auto atLeast = [](int percent) {
+        return QStringLiteral("LiftedLoad * 100 >= RatedCap * %1").arg(double(percent) * (1 - 1e-6), 0, 'g', 12);
+    };
+    auto above = [](int percent) {
+        return QStringLiteral("LiftedLoad * 100 > RatedCap * %1").arg(double(percent) * (1 + 1e-6), 0, 'g', 12);
+    };
+    sums << QStringLiteral("max(CASE WHEN RatedCap > 0 THEN LiftedLoad * 100.0 / RatedCap END)")
+         << QStringLiteral("sum(RatedCap > 0 AND NOT %1)").arg(atLeast(50))
+         << QStringLiteral("sum(RatedCap > 0 AND %1 AND NOT %2)").arg(atLeast(50), atLeast(90))
+         << QStringLiteral("sum(RatedCap > 0 AND %1 AND NOT %2)").arg(atLeast(90), above(100))
+         << QStringLiteral("sum(RatedCap > 0 AND %1 AND NOT %2)").arg(above(100), above(110))
+         << QStringLiteral("sum(RatedCap > 0 AND %1)").arg(above(110));
+
+    QStringList where;
+    if (filter.from.isValid()) {
+        where << QStringLiteral("DateTime >= ?");
+        params << filter.from.toString(Qt::ISODate);
+    }
+    if (filter.to.isValid()) {
+        where << QStringLiteral("DateTime < ?");
+        params << filter.to.addDays(1).toString(Qt::ISODate);
+    }
+    if (!filter.unit.isEmpty()) {
+        where << QStringLiteral("DownLoad IN (SELECT DownLoad FROM DownloadReqTable WHERE CraneID = ?)");
+        params << filter.unit;
+    }
+    const QString sql = QStringLiteral("SELECT DownLoad, substr(DateTime, 1, 7) AS Month, %1 FROM EventTable%2 "
+                                       "GROUP BY DownLoad, Month")
+                            .arg(sums.join(QStringLiteral(", ")),
+                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+
+    QHash<qint32, QString> unitOf;
+    {
+        QSqlQuery q = engine.Query(QStringLiteral("SELECT DownLoad, CraneID FROM DownloadReqTable"));
+        while (q.next())
+            unitOf.insert(q.value(0).toInt(), q.value(1).toString());
+    }
+    QMap<std::pair<QString, QString>, FleetMonth> rows;
+    QSqlQuery q = engine.Query(sql, params);
+    while (q.next()) {
+        const qint32 downLoad = q.value(0).toInt();
+        const QString month = q.value(1).toString();
+        if (month.size() != 7)
+            continue; // a row without a time belongs to no month
+        // Rows whose download record is gone count under no unit (empty), not silently nowhere.
+        const QString unit = unitOf.value(downLoad);
+        FleetMonth &r = rows[{unit, month}];
+        r.Unit = unit;
+        r.Month = month;
+        int col = 2;
+        for (int c = 0; c < kEventClassCount; ++c)
+            r.Events[size_t(c)] += q.value(col++).toLongLong();
+        const QVariant top = q.value(col++);
+        if (!top.isNull())
+            r.MaxUtilisation = std::max(r.MaxUtilisation.value_or(-INFINITY), top.toDouble());
+        for (int c = 0; c < kUtilisationClassCount; ++c)
+            r.Utilisation[size_t(c)] += q.value(col++).toLongLong();
+    }
+    return rows.values();
+}
+
+QString FleetSummaryCsvHeader()
+{
+    return QStringLiteral("Unit,Month,Overloads,Loading90,AntiTwoBlock,KeySwitch,WindOverLimit,MaxUtilisation,U50,U90,U100,U110,"
+                          "UOver110");
+}
+
+QStringList FleetSummaryCsvFields(const FleetMonth &r)
+{
+    QStringList f{r.Unit, r.Month};
+    for (qint64 n : r.Events)
+        f << QString::number(n);
+    f << (r.MaxUtilisation ? QString::number(*r.MaxUtilisation, 'f', 1) : QString());
+    for (qint64 n : r.Utilisation)
+        f << QString::number(n);
+    return f;
+}
+
+LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
+{
+    LoadSeries s;
+    const QStringList &overloadNames = EventClassNames(tEventClass::ecOverload);
+    QVariantList params{downLoad};
+    QSqlQuery q = engine.Query(QStringLiteral("SELECT DateTime, LiftedLoad, RatedCap, EventState = 1 AND EventString IN (%1) "
+                                              "FROM EventTable WHERE DownLoad = ? ORDER BY DateTime, rowid")
+                                   .arg(placeholders(overloadNames.size())),
+                               [&] {
+                                   QVariantList p;
+                                   for (const QString &n : overloadNames)
+                                       p << n;
+                                   return p + params;
+                               }());
+    struct Row {
+        double x, lifted, rated;
+    };
+    QList<Row> all;
+    qint64 lastDay = std::numeric_limits<qint64>::min();
+    qint64 offset = 0;
+    while (q.next()) {
+        ++s.rows;
+        const std::optional<qint64> wall = wallClockMsecs(q.value(0).toString().toLatin1());
+        if (!wall)
+            continue;
+        // The local offset of the day, looked up once a day.
+        const qint64 day = *wall / 86400000;
+        if (day != lastDay) {
+            lastDay = day;
+            const QDateTime noon(QDate(1970, 1, 1).addDays(day), QTime(12, 0));
+            offset = qint64(noon.offsetFromUtc()) * 1000;
+        }
+        const double x = double(*wall - offset);
+        const double lifted = q.value(1).toDouble();
+        const double rated = q.value(2).toDouble();
+        all.append({x, lifted, rated});
+        if (q.value(3).toBool())
+            s.overloads.append(QPointF(x, lifted));
+    }
+
+    // Lowest and highest of each stretch, in the order they happened.
+    const qsizetype buckets = std::max(1, maxPoints / 2);
+    const qsizetype per = std::max<qsizetype>(1, (all.size() + buckets - 1) / buckets);
+    auto thin = [&](QList<QPointF> &out, double Row::*v) {
+        out.reserve(std::min<qsizetype>(all.size(), buckets * 2));
+        for (qsizetype i = 0; i < all.size(); i += per) {
+            const qsizetype end = std::min(all.size(), i + per);
+            qsizetype lo = i, hi = i;
+            for (qsizetype j = i + 1; j < end; ++j) {
+                if (all[j].*v < all[lo].*v)
+                    lo = j;
+                if (all[j].*v > all[hi].*v)
+                    hi = j;
+            }
+            const qsizetype first = std::min(lo, hi), second = std::max(lo, hi);
+            out.append(QPointF(all[first].x, all[first].*v));
+            if (second != first)
+                out.append(QPointF(all[second].x, all[second].*v));
+        }
+    };
+    thin(s.lifted, &Row::lifted);
+    thin(s.rated, &Row::rated);
+    return s;
+}

@@ -1,0 +1,596 @@
+#include "gui/fleet/fleetsummarypage.h"
+
+#include "core/app/errors.h"
+#include "core/app/guard.h"
+#include "core/app/prompter.h"
+#include "core/db/csvtext.h"
+#include "core/db/datamodule.h"
+#include "gui/app/filechooser.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHorizontalPercentBarSeries>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScatterSeries>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+
+// Green to red: the higher the class, the more it should catch the eye.
+const QColor kClassColours[kUtilisationClassCount] = {QColor(0x66, 0xbb, 0x6a), QColor(0xc0, 0xca, 0x33), QColor(0xff, 0xb3, 0x00),
+                                                      QColor(0xf4, 0x51, 0x1e), QColor(0xc6, 0x28, 0x28)};
+
+const char *const kClassTitles[kEventClassCount] = {"Overloads", ">=90% loading warnings", "Anti-two-block alarms",
+                                                    "Key switch overrides", "Wind above its limit"};
+
+QChartView *newChartView(QWidget *parent, const QString &name)
+{
+    auto *view = new QChartView(parent);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(360, 260);
+    return view;
+}
+
+// Replaces the view's chart; the old one goes with it.
+QChart *freshChart(QChartView *view, const QString &title)
+{
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    QFont f = chart->titleFont();
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    f.setBold(true);
+    chart->setTitleFont(f);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    QChart *old = view->chart();
+    view->setChart(chart);
+    delete old;
+    return chart;
+}
+
+// Every month from the first to the last, "YYYY-MM".
+QStringList monthsBetween(const QString &first, const QString &last)
+{
+    QStringList months;
+    QDate d = QDate::fromString(first + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    const QDate end = QDate::fromString(last + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    while (d.isValid() && end.isValid() && d <= end && months.size() < 600) {
+        months << d.toString(QStringLiteral("yyyy-MM"));
+        d = d.addMonths(1);
+    }
+    return months;
+}
+
+bool saveBytes(const QString &path, const std::function<bool(QIODevice &)> &write, QString *why)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString withSuffix(QString path, const QString &suffix)
+{
+    if (!path.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+        path += QLatin1Char('.') + suffix;
+    return path;
+}
+
+} // namespace
+
+TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FleetSummarySHT"));
+    UnitCMB = new QComboBox(this);
+    UnitCMB->setObjectName(QStringLiteral("UnitCMB"));
+    UnitCMB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    UnitCMB->setMinimumContentsLength(14);
+    FromDTE = new QDateEdit(this);
+    FromDTE->setObjectName(QStringLiteral("FromDTE"));
+    ToDTE = new QDateEdit(this);
+    ToDTE->setObjectName(QStringLiteral("ToDTE"));
+    for (QDateEdit *e : {FromDTE, ToDTE}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    RefreshBTN = new QPushButton(QStringLiteral("Show"), this);
+    RefreshBTN->setObjectName(QStringLiteral("RefreshBTN"));
+    EventClassCMB = new QComboBox(this);
+    EventClassCMB->setObjectName(QStringLiteral("EventClassCMB"));
+    for (const char *t : kClassTitles)
+        EventClassCMB->addItem(QString::fromLatin1(t));
+
+    ChartTabs = new QTabWidget(this);
+    ChartTabs->setObjectName(QStringLiteral("ChartTabs"));
+    EventsChart = newChartView(ChartTabs, QStringLiteral("EventsChart"));
+    UtilisationChart = newChartView(ChartTabs, QStringLiteral("UtilisationChart"));
+    LoadChart = newChartView(ChartTabs, QStringLiteral("LoadChart"));
+    SummaryGrid = new QTableWidget(ChartTabs);
+    SummaryGrid->setObjectName(QStringLiteral("SummaryGrid"));
+    SummaryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SummaryGrid->verticalHeader()->hide();
+    SummaryGrid->setSortingEnabled(false);
+
+    auto *eventsTab = new QWidget(ChartTabs);
+    auto *eventsLayout = new QVBoxLayout(eventsTab);
+    auto *classRow = new QHBoxLayout;
+    classRow->addWidget(new QLabel(QStringLiteral("Alarm:"), eventsTab));
+    classRow->addWidget(EventClassCMB);
+    classRow->addStretch(1);
+    eventsLayout->addLayout(classRow);
+    eventsLayout->addWidget(EventsChart, 1);
+    eventsLayout->setContentsMargins(2, 2, 2, 2);
+    ChartTabs->addTab(eventsTab, QStringLiteral("Alarms per Month"));
+    ChartTabs->addTab(UtilisationChart, QStringLiteral("Utilisation"));
+    ChartTabs->addTab(LoadChart, QStringLiteral("Load over Time"));
+    ChartTabs->addTab(SummaryGrid, QStringLiteral("Table"));
+
+    SavePngBTN = new QPushButton(QStringLiteral("Save Chart as PNG..."), this);
+    SavePngBTN->setObjectName(QStringLiteral("SavePngBTN"));
+    PrintBTN = new QPushButton(QStringLiteral("Print..."), this);
+    PrintBTN->setObjectName(QStringLiteral("PrintBTN"));
+    PdfBTN = new QPushButton(QStringLiteral("Export PDF..."), this);
+    PdfBTN->setObjectName(QStringLiteral("PdfBTN"));
+    CsvBTN = new QPushButton(QStringLiteral("Export CSV..."), this);
+    CsvBTN->setObjectName(QStringLiteral("CsvBTN"));
+    StatusLBL = new QLabel(this);
+    StatusLBL->setObjectName(QStringLiteral("StatusLBL"));
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel(QStringLiteral("Unit:"), this));
+    filterRow->addWidget(UnitCMB);
+    filterRow->addSpacing(8);
+    filterRow->addWidget(new QLabel(QStringLiteral("From:"), this));
+    filterRow->addWidget(FromDTE);
+    filterRow->addWidget(new QLabel(QStringLiteral("To:"), this));
+    filterRow->addWidget(ToDTE);
+    filterRow->addWidget(RefreshBTN);
+    filterRow->addStretch(1);
+    auto *outputRow = new QHBoxLayout;
+    outputRow->addWidget(StatusLBL, 1);
+    outputRow->addWidget(SavePngBTN);
+    outputRow->addWidget(PrintBTN);
+    outputRow->addWidget(PdfBTN);
+    outputRow->addWidget(CsvBTN);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
+    layout->addWidget(ChartTabs, 1);
+    layout->addLayout(outputRow);
+
+    connect(RefreshBTN, &QPushButton::clicked, this, [this] { Guarded([this] { Refresh(); }); });
+    connect(EventClassCMB, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { drawEvents(); }); });
+    connect(ChartTabs, &QTabWidget::currentChanged, this, [this](int i) { SavePngBTN->setEnabled(i != tbTable); });
+    connect(SavePngBTN, &QPushButton::clicked, this, [this] { Guarded([this] { SaveChartPng(); }); });
+    connect(PrintBTN, &QPushButton::clicked, this, [this] { Guarded([this] { Print(); }); });
+    connect(PdfBTN, &QPushButton::clicked, this, [this] { Guarded([this] { ExportPdf(); }); });
+    connect(CsvBTN, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCsv(); }); });
+    freshChart(EventsChart, QString());
+    freshChart(UtilisationChart, QString());
+    freshChart(LoadChart, QString());
+}
+
+void TFleetSummaryPage::setDataModule(TdmDataBase *dm)
+{
+    m_dm = dm;
+    m_periodSet = false;
+    if (dm)
+        connect(dm, &TdmDataBase::connectionClosing, this, [this] { m_periodSet = false; });
+}
+
+void TFleetSummaryPage::fillUnits()
+{
+    const QString chosen = UnitCMB->currentData().toString();
+    UnitCMB->blockSignals(true);
+    UnitCMB->clear();
+    UnitCMB->addItem(QStringLiteral("All units"), QString());
+    m_descriptions.clear();
+    if (m_dm && m_dm->Connected()) {
+        for (const TdmDataBase::EquipmentRow &u : m_dm->EquipmentRows())
+            m_descriptions.insert(u.SerialNumber, u.Description);
+        QSqlQuery q = m_dm->Engine().Query(QStringLiteral("SELECT DISTINCT CraneID FROM DownloadReqTable ORDER BY CraneID"));
+        while (q.next()) {
+            const QString unit = q.value(0).toString();
+            UnitCMB->addItem(unitLabel(unit), unit);
+        }
+    }
+    const int again = UnitCMB->findData(chosen);
+    UnitCMB->setCurrentIndex(again < 0 ? 0 : again);
+    UnitCMB->blockSignals(false);
+}
+
+QString TFleetSummaryPage::unitLabel(const QString &unit) const
+{
+    const QString shown = unit.isEmpty() ? QStringLiteral("(no unit)") : unit;
+    const QString d = m_descriptions.value(unit);
+    return d.isEmpty() ? shown : shown + QStringLiteral(" ") + d;
+}
+
+void TFleetSummaryPage::PageShown()
+{
+    fillUnits();
+    if (!m_periodSet && m_dm && m_dm->Connected()) {
+        // The twelve months up to the newest event (the time index answers at once).
+        const QDateTime newest = ParseStoredTime(m_dm->Engine().Scalar(QStringLiteral("SELECT max(DateTime) FROM EventTable")));
+        const QDate to = newest.isValid() ? newest.date() : QDate::currentDate();
+        ToDTE->setDate(to);
+        FromDTE->setDate(QDate(to.year(), to.month(), 1).addMonths(-11));
+        m_periodSet = true;
+    }
+    Refresh();
+}
+
+FleetFilter TFleetSummaryPage::filter() const
+{
+    FleetFilter f;
+    f.unit = UnitCMB->currentData().toString();
+    f.from = FromDTE->date();
+    f.to = ToDTE->date();
+    return f;
+}
+
+QString TFleetSummaryPage::periodText() const
+{
+    return QStringLiteral("%1, %2 to %3")
+        .arg(UnitCMB->currentText(), FromDTE->date().toString(QStringLiteral("yyyy-MM-dd")),
+             ToDTE->date().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void TFleetSummaryPage::Refresh()
+{
+    m_rows.clear();
+    if (m_dm && m_dm->Connected()) {
+        if (FromDTE->date() > ToDTE->date()) {
+            StatusLBL->setText(QStringLiteral("The period ends before it starts."));
+        } else {
+            m_rows = FleetSummary(m_dm->Engine(), filter());
+            StatusLBL->setText(m_rows.isEmpty() ? QStringLiteral("No events in this period.") : QString());
+        }
+    }
+    drawEvents();
+    drawUtilisation();
+    fillTable();
+    RefreshLoadChart();
+}
+
+void TFleetSummaryPage::drawEvents()
+{
+    const int cls = std::max(0, EventClassCMB->currentIndex());
+    QChart *chart = freshChart(EventsChart, QStringLiteral("%1 per month and unit").arg(EventClassCMB->currentText()));
+    if (m_rows.isEmpty())
+        return;
+    QString first = m_rows.first().Month, last = first;
+    QStringList units;
+    for (const FleetMonth &r : m_rows) {
+        first = std::min(first, r.Month);
+        last = std::max(last, r.Month);
+        if (!units.contains(r.Unit))
+            units << r.Unit;
+    }
+    const QStringList months = monthsBetween(first, last);
+    auto *series = new QBarSeries;
+    qint64 top = 0;
+    for (const QString &unit : units) {
+        auto *set = new QBarSet(unitLabel(unit));
+        QList<qreal> values(months.size(), 0);
+        for (const FleetMonth &r : m_rows)
+            if (r.Unit == unit) {
+                const qsizetype at = months.indexOf(r.Month);
+                if (at >= 0) {
+                    values[at] = qreal(r.Events[size_t(cls)]);
+                    top = std::max(top, r.Events[size_t(cls)]);
+                }
+            }
+        set->append(values);
+        series->append(set);
+    }
+    chart->addSeries(series);
+    auto *x = new QBarCategoryAxis;
+    x->append(months);
+    if (months.size() > 8)
+        x->setLabelsAngle(-60);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    auto *y = new QValueAxis;
+    y->setLabelFormat(QStringLiteral("%d"));
+    y->setRange(0, std::max<qint64>(top, 4));
+    y->applyNiceNumbers();
+    y->setTitleText(QStringLiteral("events coming on"));
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+}
+
+void TFleetSummaryPage::drawUtilisation()
+{
+    QChart *chart = freshChart(UtilisationChart, QStringLiteral("Share of lifts by utilisation (lifted load / rated capacity)"));
+    if (m_rows.isEmpty())
+        return;
+    QStringList units;
+    QMap<QString, std::array<qint64, kUtilisationClassCount>> per;
+    QMap<QString, double> highest;
+    for (const FleetMonth &r : m_rows) {
+        if (!units.contains(r.Unit))
+            units << r.Unit;
+        auto &c = per[r.Unit];
+        for (int i = 0; i < kUtilisationClassCount; ++i)
+            c[size_t(i)] += r.Utilisation[size_t(i)];
+        if (r.MaxUtilisation)
+            highest[r.Unit] = std::max(highest.value(r.Unit, 0.0), *r.MaxUtilisation);
+    }
+    // First unit at the top.
+    std::reverse(units.begin(), units.end());
+    auto *series = new QHorizontalPercentBarSeries;
+    for (int i = 0; i < kUtilisationClassCount; ++i) {
+        auto *set = new QBarSet(UtilisationClassName(i));
+        set->setColor(kClassColours[i]);
+        set->setBorderColor(kClassColours[i]);
+        for (const QString &u : units)
+            set->append(qreal(per[u][size_t(i)]));
+        series->append(set);
+    }
+    chart->addSeries(series);
+    QStringList labels;
+    for (const QString &u : units)
+        labels << (highest.contains(u) ? QStringLiteral("%1 (max %2 %)").arg(unitLabel(u)).arg(highest[u], 0, 'f', 0) : unitLabel(u));
+    auto *y = new QBarCategoryAxis;
+    y->append(labels);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    auto *x = new QValueAxis;
+    x->setRange(0, 100);
+    x->setLabelFormat(QStringLiteral("%d %"));
+    x->setTitleText(QStringLiteral("share of logged lifts"));
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+}
+
+void TFleetSummaryPage::RefreshLoadChart()
+{
+    const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+    QChart *chart = freshChart(LoadChart, row ? QStringLiteral("Load over time: download %1, unit %2").arg(row->DownLoad).arg(unitLabel(row->CraneID))
+                                              : QStringLiteral("Load over time: no download"));
+    if (!row)
+        return;
+    const LoadSeries s = LoadOverTime(m_dm->Engine(), row->DownLoad, std::max(400, LoadChart->width()));
+    if (s.lifted.isEmpty())
+        return;
+    auto *rated = new QLineSeries;
+    rated->setName(QStringLiteral("Rated capacity"));
+    rated->replace(s.rated);
+    QPen ratedPen(QColor(0x54, 0x6e, 0x7a));
+    ratedPen.setWidthF(2.0);
+    ratedPen.setStyle(Qt::DashLine);
+    rated->setPen(ratedPen);
+    auto *lifted = new QLineSeries;
+    lifted->setName(QStringLiteral("Lifted load"));
+    lifted->replace(s.lifted);
+    QPen liftedPen(QColor(0x1e, 0x88, 0xe5));
+    liftedPen.setWidthF(1.5);
+    lifted->setPen(liftedPen);
+    auto *overloads = new QScatterSeries;
+    overloads->setName(QStringLiteral("Overload (%1)").arg(s.overloads.size()));
+    overloads->replace(s.overloads);
+    overloads->setColor(QColor(0xc6, 0x28, 0x28));
+    overloads->setBorderColor(QColor(0x7f, 0, 0));
+    overloads->setMarkerSize(9);
+    chart->addSeries(rated);
+    chart->addSeries(lifted);
+    chart->addSeries(overloads);
+    auto *x = new QDateTimeAxis;
+    x->setFormat(QStringLiteral("dd MMM HH:mm"));
+    x->setTickCount(6);
+    chart->addAxis(x, Qt::AlignBottom);
+    auto *y = new QValueAxis;
+    y->setTitleText(QStringLiteral("load"));
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(y, Qt::AlignLeft);
+    double lo = 0, hi = 1;
+    for (const QList<QPointF> *l : {&s.lifted, &s.rated})
+        for (const QPointF &p : *l)
+            hi = std::max(hi, p.y());
+    y->setRange(lo, hi * 1.05);
+    y->applyNiceNumbers();
+    for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(rated), static_cast<QAbstractSeries *>(lifted),
+                                    static_cast<QAbstractSeries *>(overloads)}) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+}
+
+void TFleetSummaryPage::fillTable()
+{
+    const QStringList header = FleetSummaryCsvHeader().split(QLatin1Char(','));
+    SummaryGrid->clear();
+    SummaryGrid->setColumnCount(int(header.size()));
+    SummaryGrid->setHorizontalHeaderLabels(header);
+    SummaryGrid->setRowCount(int(m_rows.size()));
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QStringList fields = FleetSummaryCsvFields(m_rows[r]);
+        for (int c = 0; c < fields.size(); ++c) {
+            auto *item = new QTableWidgetItem(fields[c]);
+            if (c >= 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            SummaryGrid->setItem(r, c, item);
+        }
+    }
+    SummaryGrid->resizeColumnsToContents();
+}
+
+void TFleetSummaryPage::SaveChartPng()
+{
+    QChartView *view = ChartTabs->currentIndex() == tbUtilisation ? UtilisationChart
+        : ChartTabs->currentIndex() == tbLoad                    ? LoadChart
+                                                                 : EventsChart;
+    if (ChartTabs->currentIndex() == tbTable)
+        return;
+    static const char *const names[] = {"alarms-per-month.png", "utilisation.png", "load-over-time.png"};
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .filePath(QString::fromLatin1(names[std::clamp(ChartTabs->currentIndex(), 0, 2)]));
+    QString path = fileChooser().saveFile(this, QStringLiteral("Save Chart as PNG"), start, QStringLiteral("PNG pictures (*.png)"));
+    if (path.isEmpty())
+        return;
+    path = withSuffix(path, QStringLiteral("png"));
+    const QPixmap picture = view->grab();
+    QString why;
+    if (!saveBytes(path, [&](QIODevice &d) { return picture.save(&d, "PNG"); }, &why)) {
+        prompter().error(QStringLiteral("The chart could not be saved as %1: %2").arg(QDir::toNativeSeparators(path), why));
+        return;
+    }
+    StatusLBL->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
+{
+    QPainter p;
+    if (!p.begin(device))
+        return false;
+    const QRectF page(QPointF(0, 0), QSizeF(device->width(), device->height()));
+    const qreal unit = page.height() / 100.0; // layout in hundredths of the page height
+    QFont title = p.font();
+    title.setPointSizeF(16);
+    title.setBold(true);
+    QFont body = p.font();
+    body.setPointSizeF(9);
+
+    auto heading = [&](const QString &text, qreal &top) {
+        p.setFont(title);
+        p.drawText(QRectF(page.left(), top, page.width(), 4 * unit), Qt::AlignLeft | Qt::AlignVCenter, text);
+        top += 4 * unit;
+        p.setFont(body);
+        p.drawText(QRectF(page.left(), top, page.width(), 2.5 * unit), Qt::AlignLeft | Qt::AlignVCenter, periodText());
+        top += 3.5 * unit;
+    };
+    // A chart drawn at a fixed on-screen size, scaled onto its place: the same picture at any
+    // printer resolution.
+    auto chart = [&](QChartView *view, const QRectF &target) {
+        const QSize shown = view->size();
+        view->resize(1000, 560);
+        static_cast<QGraphicsView *>(view)->render(&p, target, QRect(), Qt::KeepAspectRatio);
+        view->resize(shown);
+    };
+
+    qreal top = 0;
+    heading(QStringLiteral("Fleet Summary"), top);
+    const qreal h = (page.height() - top) / 2 - unit;
+    chart(EventsChart, QRectF(page.left(), top, page.width(), h));
+    chart(UtilisationChart, QRectF(page.left(), top + h + 2 * unit, page.width(), h));
+
+    device->newPage();
+    top = 0;
+    heading(QStringLiteral("Fleet Summary: load over time"), top);
+    chart(LoadChart, QRectF(page.left(), top, page.width(), page.height() * 0.45));
+    top += page.height() * 0.47;
+
+    // The table, as many pages as it takes.
+    const QStringList header = FleetSummaryCsvHeader().split(QLatin1Char(','));
+    p.setFont(body);
+    const qreal rowH = QFontMetricsF(body, device).height() * 1.35;
+    const qreal firstCol = page.width() * 0.22;
+    const qreal col = (page.width() - firstCol) / qreal(header.size() - 1);
+    auto cellRect = [&](int c, qreal y) {
+        return c == 0 ? QRectF(page.left(), y, firstCol, rowH) : QRectF(page.left() + firstCol + (c - 1) * col, y, col, rowH);
+    };
+    auto drawRow = [&](const QStringList &fields, bool bold) {
+        QFont f = body;
+        f.setBold(bold);
+        p.setFont(f);
+        for (int c = 0; c < fields.size(); ++c)
+            p.drawText(cellRect(c, top), (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, fields[c]);
+        top += rowH;
+    };
+    drawRow(header, true);
+    for (const FleetMonth &r : m_rows) {
+        if (top + rowH > page.bottom()) {
+            device->newPage();
+            top = 0;
+            drawRow(header, true);
+        }
+        QStringList fields = FleetSummaryCsvFields(r);
+        fields[0] = unitLabel(r.Unit);
+        drawRow(fields, false);
+    }
+    p.end();
+    return true;
+}
+
+void TFleetSummaryPage::ExportPdf()
+{
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("fleet-summary.pdf"));
+    QString path = fileChooser().saveFile(this, QStringLiteral("Export Fleet Summary as PDF"), start, QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    path = withSuffix(path, QStringLiteral("pdf"));
+    QString why;
+    const bool ok = saveBytes(
+        path,
+        [&](QIODevice &d) {
+            QPdfWriter pdf(&d);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageOrientation(QPageLayout::Landscape);
+            pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+            pdf.setResolution(150);
+            pdf.setTitle(QStringLiteral("Fleet Summary"));
+            pdf.setCreator(QStringLiteral("Jib Data Tracer"));
+            return PaintDocument(&pdf);
+        },
+        &why);
+    if (!ok) {
+        prompter().error(QStringLiteral("The fleet summary could not be saved as %1: %2").arg(QDir::toNativeSeparators(path), why));
+        return;
+    }
+    StatusLBL->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TFleetSummaryPage::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!PaintDocument(&printer))
+        prompter().error(QStringLiteral("The fleet summary could not be printed."));
+}
+
+void TFleetSummaryPage::ExportCsv()
+{
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("fleet-summary.csv"));
+    QString path = fileChooser().saveFile(this, QStringLiteral("Export Fleet Summary as CSV"), start, QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    path = withSuffix(path, QStringLiteral("csv"));
+    QString text = FleetSummaryCsvHeader() + QLatin1Char('\n');
+    for (const FleetMonth &r : m_rows)
+        text += CsvLine(FleetSummaryCsvFields(r));
+    const QByteArray bytes = text.toUtf8();
+    QString why;
+    if (!saveBytes(path, [&](QIODevice &d) { return d.write(bytes) == bytes.size(); }, &why)) {
+        prompter().error(QStringLiteral("The fleet summary could not be saved as %1: %2").arg(QDir::toNativeSeparators(path), why));
+        return;
+    }
+    StatusLBL->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The "Fleet Summary" page: per unit and month, the alarms that matter after an incident and
+// how heavily each unit lifts, as charts and a table; the load over time of the current
+// download with its overloads marked. The charts can be saved as PNG, the page printed or
+// saved as PDF, the table as CSV.
+#include "core/fleet/fleetsummary.h"
+
+#include <QWidget>
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPagedPaintDevice;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class TdmDataBase;
+
+class TFleetSummaryPage : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { tbEvents = 0, tbUtilisation, tbLoad, tbTable };
+
+    explicit TFleetSummaryPage(QWidget *parent = nullptr);
+
+    void setDataModule(TdmDataBase *dm);
+    // Page entered: the unit list and the period follow the database, then everything is
+    // computed afresh.
+    void PageShown();
+    // Computes the summary for the chosen unit and period and redraws every chart.
+    void Refresh();
+    // The load-over-time chart of the data module's current download.
+    void RefreshLoadChart();
+
+    // Saves the chart on show as PNG into a file the user chooses (through the file chooser).
+    void SaveChartPng();
+    // Writes the page (period, the three charts, the table) as PDF into a file the user chooses.
+    void ExportPdf();
+    void Print();
+    void ExportCsv();
+    // Paints the page's printout onto a device (PDF writer or printer); false when nothing to paint.
+    bool PaintDocument(QPagedPaintDevice *device);
+
+    const QList<FleetMonth> &rows() const { return m_rows; }
+
+    QComboBox *UnitCMB;
+    QDateEdit *FromDTE;
+    QDateEdit *ToDTE;
+    QPushButton *RefreshBTN;
+    QComboBox *EventClassCMB;
+    QTabWidget *ChartTabs;
+    QChartView *EventsChart;
+    QChartView *UtilisationChart;
+    QChartView *LoadChart;
+    QTableWidget *SummaryGrid;
+    QLabel *StatusLBL;
+    QPushButton *SavePngBTN;
+    QPushButton *PrintBTN;
+    QPushButton *PdfBTN;
+    QPushButton *CsvBTN;
+
+private:
+    void fillUnits();
+    void drawEvents();
+    void drawUtilisation();
+    void fillTable();
+    FleetFilter filter() const;
+    QString unitLabel(const QString &unit) const;
+    QString periodText() const;
+
+    TdmDataBase *m_dm = nullptr;
+    QList<FleetMonth> m_rows;
+    QMap<QString, QString> m_descriptions; // CraneID -> unit register description
+    bool m_periodSet = false;
+};

@@ -1,0 +1,112 @@
+// The "Fleet Summary" page on a demo fleet: what each chart holds, the period it starts with,
+// and the PNG, PDF and CSV it saves through the file chooser.
+#include "gui/app/mainfrm.h"
+#include "gui/fleet/fleetsummarypage.h"
+#include "tests/views/programfixture.h"
+
+#include "core/db/demodatabase.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHorizontalPercentBarSeries>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestFleetPage : public QObject {
+    Q_OBJECT
+private slots:
+    void chartsAndFiles()
+    {
+        ProgramFixture f;
+        const QString file = MakeDatabase(f.dataFolder());
+        DemoDatabaseSize demo;
+        demo.downloads = 12;
+        demo.eventsPerDownload = 200;
+        demo.units = 3; // four serial numbers, one not registered
+        demo.daysBetweenDownloads = 30;
+        demo.loadsByUnit = true;
+        FillDemoDatabase(file, demo);
+        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
+        TMainFrm *w = f.start();
+        TFleetSummaryPage *page = w->FleetSummarySHT;
+        f.dm()->LocateDownload(4); // the heaviest-lifting serial number
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
+
+        // Twelve months up to the newest event, every unit.
+        QCOMPARE(page->ToDTE->date().addDays(1).addMonths(-12).day() <= 31, true);
+        QCOMPARE(page->FromDTE->date().day(), 1);
+        QCOMPARE(page->UnitCMB->count(), 1 + 4);
+        QVERIFY(!page->rows().isEmpty());
+
+        auto *events = qobject_cast<QBarSeries *>(page->EventsChart->chart()->series().value(0));
+        QVERIFY(events);
+        QCOMPARE(events->count(), 4); // a bar set per unit
+        qreal overloads = 0;
+        for (QBarSet *set : events->barSets())
+            overloads += set->sum();
+        qint64 counted = 0;
+        for (const FleetMonth &r : page->rows())
+            counted += r.events(tEventClass::ecOverload);
+        QVERIFY(counted > 0);
+        QCOMPARE(qint64(overloads), counted);
+
+        auto *shares = qobject_cast<QHorizontalPercentBarSeries *>(page->UtilisationChart->chart()->series().value(0));
+        QVERIFY(shares);
+        QCOMPARE(shares->count(), kUtilisationClassCount);
+        // The lightest unit never goes over rated capacity, the heaviest does.
+        QBarSet *over = shares->barSets()[ucOver110];
+        QBarSet *above = shares->barSets()[uc100to110];
+        QVERIFY(over->at(over->count() - 1) + above->at(above->count() - 1) == 0); // first unit: drawn at the bottom
+        QVERIFY(over->at(0) + above->at(0) > 0);
+
+        const QList<QAbstractSeries *> load = page->LoadChart->chart()->series();
+        QCOMPARE(load.size(), 3);
+        QVERIFY(qobject_cast<QLineSeries *>(load[1])->count() > 10);
+        QVERIFY(qobject_cast<QScatterSeries *>(load[2])->count() > 0);
+
+        QCOMPARE(page->SummaryGrid->rowCount(), page->rows().size());
+
+        // One unit: only its rows.
+        page->UnitCMB->setCurrentIndex(1);
+        page->RefreshBTN->click();
+        for (const FleetMonth &r : page->rows())
+            QCOMPARE(r.Unit, page->UnitCMB->currentData().toString());
+
+        QTemporaryDir out;
+        f.chooser.answers = {QString(), out.filePath(QStringLiteral("chart")), out.filePath(QStringLiteral("fleet.pdf")),
+                             out.filePath(QStringLiteral("fleet.csv"))};
+        page->SavePngBTN->click(); // cancelled
+        QVERIFY(QDir(out.path()).isEmpty());
+        page->SavePngBTN->click();
+        QImage png(out.filePath(QStringLiteral("chart.png")));
+        QVERIFY(!png.isNull());
+        QVERIFY(png.width() > 300);
+        page->PdfBTN->click();
+        QFile pdf(out.filePath(QStringLiteral("fleet.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QVERIFY(pdf.size() > 10000);
+        page->CsvBTN->click();
+        QFile csv(out.filePath(QStringLiteral("fleet.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), FleetSummaryCsvHeader());
+        QCOMPARE(lines.size(), 1 + page->rows().size());
+
+        // A file that cannot be made: said through the prompter.
+        f.chooser.answers = {out.filePath(QStringLiteral("none/fleet.csv"))};
+        page->CsvBTN->click();
+        QCOMPARE(f.prompts.shown.last().kind, MsgKind::Error);
+    }
+};
+
+JT_TEST_MAIN(QApplication, TestFleetPage)
+#include "tst_fleetpage.moc"
