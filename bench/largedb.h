@@ -1,7 +1,6 @@
 #pragma once
-// The 5,000,000-event benchmark database (2,000 downloads, the newest holding 1,000,000) as
-// bench_startup builds it (same file, same sizes, the same demo filler),
-// built once into /tmp and reused.
+// The 5,000,000-event benchmark database (2,000 downloads, the newest holding 1,000,000),
+// built once into /tmp and reused by the benchmarks that need a large fleet.
 #include "core/db/schema.h"
 #include "core/db/demodatabase.h"
 
@@ -19,7 +18,7 @@ constexpr int kDownloads = 2000;
 constexpr qint64 kBigDownload = 1000001;
 constexpr qint64 kEventsPerDownload = 2001; // 1999 x 2001 + 1,000,001 = 5,000,000 events
 
-inline qint64 countRows(const QString &file)
+inline qint64 countRows(const QString &file, const char *sql = "SELECT max(rowid) FROM EventTable")
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -28,7 +27,7 @@ inline qint64 countRows(const QString &file)
     }
     sqlite3_stmt *s = nullptr;
     qint64 n = -1;
-    if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM EventTable", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
         n = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     sqlite3_close(db);
