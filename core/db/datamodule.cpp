@@ -9,6 +9,7 @@
 #include "core/db/schema.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <sqlite3.h>
 
 namespace {
@@ -65,7 +66,11 @@ QString TdmDataBase::ConnectionString(const QString &path)
 
 QString TdmDataBase::DatabaseFilePath()
 {
-    return JoinPath(Info().Text(ivDATABASEPATH), Info().Text(ivDATABASENAME));
+    // A server address stands alone: the folder setting does not apply to it.
+    const QString name = Info().Text(ivDATABASENAME);
+    if (IsServerUri(name))
+        return name.trimmed();
+    return JoinPath(Info().Text(ivDATABASEPATH), name);
 }
 
 QString TdmDataBase::TableOf(tDataSet ds)
@@ -86,7 +91,7 @@ QString TdmDataBase::TableOf(tDataSet ds)
 void TdmDataBase::DataModuleCreate()
 {
     const QString path = DatabaseFilePath();
-    if (!QFileInfo::exists(path)) {
+    if (!IsServerUri(path) && !QFileInfo::exists(path)) {
         prompter().show(MsgKind::Error, QStringLiteral("Database Filename doesn't exist :- ") + path, mbOK, mbOK);
         return;
     }
@@ -252,7 +257,7 @@ bool TdmDataBase::AllTablesFound()
                 if (present(table))
                     continue;
                 try {
-                    m_engine.Execute(CreateTableSql(table));
+                    m_engine.Execute(CreateTableSql(table, m_engine.Backend()));
                 } catch (const EDatabaseError &) {
                     prompter().show(MsgKind::Error, QStringLiteral("Error while trying to create table :- ") + table, mbOK, mbOK);
                     UnfoundTable = table;
@@ -325,16 +330,22 @@ void TdmDataBase::loadDownloads()
         return;
     const qint32 keep = (m_current >= 0 && m_current < m_downloads.size()) ? m_downloads[m_current].DownLoad : 0;
     QList<DownloadRow> rows;
-    SqliteStatement s(m_engine.Handle(), "SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad");
-    while (s.next("reading the download list")) {
-        // Stored as UTF-8: read the bytes as they are, without SQLite's UTF-16 conversion.
-        const auto bytes = [&s](int col) {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), col));
-            return p ? QByteArrayView(p, sqlite3_column_bytes(s.get(), col)) : QByteArrayView();
-        };
-        const QByteArrayView id = bytes(1);
-        rows.append(DownloadRow{sqlite3_column_int(s.get(), 0), id.data() ? QString::fromUtf8(id) : QString(),
-                                ParseStoredTime(bytes(2))});
+    if (m_engine.Backend() == DbBackend::Postgres) {
+        QSqlQuery q = m_engine.Query(QStringLiteral("SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad"));
+        while (q.next())
+            rows.append(DownloadRow{q.value(0).toInt(), q.value(1).toString(), ParseStoredTime(q.value(2))});
+    } else {
+        SqliteStatement s(m_engine.Handle(), "SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad");
+        while (s.next("reading the download list")) {
+            // Stored as UTF-8: read the bytes as they are, without SQLite's UTF-16 conversion.
+            const auto bytes = [&s](int col) {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), col));
+                return p ? QByteArrayView(p, sqlite3_column_bytes(s.get(), col)) : QByteArrayView();
+            };
+            const QByteArrayView id = bytes(1);
+            rows.append(DownloadRow{sqlite3_column_int(s.get(), 0), id.data() ? QString::fromUtf8(id) : QString(),
+                                    ParseStoredTime(bytes(2))});
+        }
     }
     m_downloads = std::move(rows);
     m_downloadsChanges = changes;
