@@ -15,12 +15,28 @@ constexpr tEventClass kClasses[kEventClassCount] = {tEventClass::ecOverload, tEv
                                                     tEventClass::ecAntiTwoBlock, tEventClass::ecKeySwitch,
                                                     tEventClass::ecWindOverLimit};
 
-QString placeholders(qsizetype n)
+// The alarm class of an event row as SQL: 1 + tEventClass for an alarm coming on, 0 for every
+// other row; its parameters are appended to params. Names from the vocabulary are stored as
+// they are; a name from the file's own list is stored as the unit wrote it (often in capitals)
+// followed by a line feed and maybe a second part, so such a name is matched by its first
+// line, ignoring case and surrounding spaces.
+QString alarmClassSql(QVariantList &params)
 {
-    QStringList q;
-    for (qsizetype i = 0; i < n; ++i)
-        q << QStringLiteral("?");
-    return q.join(QLatin1Char(','));
+    QStringList whens;
+    QVariantList lowered;
+    for (tEventClass c : kClasses) {
+        for (const QString &n : EventClassNames(c)) {
+            whens << QStringLiteral("WHEN ? THEN %1").arg(int(c) + 1);
+            params << n;
+            lowered << n.trimmed().toLower();
+        }
+    }
+    params += lowered;
+    return QStringLiteral("CASE WHEN EventState = 1 THEN CASE EventString %1 ELSE "
+                          "CASE WHEN instr(EventString, char(10)) > 0 THEN "
+                          "CASE lower(trim(substr(EventString, 1, instr(EventString, char(10)) - 1))) %1 ELSE 0 END "
+                          "ELSE 0 END END ELSE 0 END")
+        .arg(whens.join(QLatin1Char(' ')));
 }
 
 // Stored times are "YYYY-MM-DD HH:MM:SS.zzz": the milliseconds of that wall-clock time counted
@@ -63,13 +79,7 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
     // when a period is given); the few result rows are added up per unit here. One count per
     // group instead of a sum per column per row: on a year of a large fleet that halves the work.
     QVariantList params;
-    QStringList alarm; // 1 + tEventClass of an alarm coming on; 0 otherwise
-    for (int c = 0; c < kEventClassCount; ++c) {
-        for (const QString &n : EventClassNames(kClasses[c])) {
-            alarm << QStringLiteral("WHEN ? THEN %1").arg(c + 1);
-            params << n;
-        }
-    }
+    const QString alarm = alarmClassSql(params);
     // Compared as products, not quotients. Loads are single-precision values of a few digits
     // (11.07 of 12.3 is 90 % on the unit's display but a hair under in binary): a share within
     // a millionth of a boundary counts as on it.
@@ -99,10 +109,10 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
         params << filter.unit;
     }
     const QString sql = QStringLiteral("SELECT DownLoad, substr(DateTime, 1, 7) AS Month, "
-                                       "CASE WHEN EventState = 1 THEN CASE EventString %1 ELSE 0 END ELSE 0 END AS Alarm, "
+                                       "%1 AS Alarm, "
                                        "%2 AS Utilisation, count(*), max(CASE WHEN RatedCap > 0 THEN LiftedLoad * 100.0 / RatedCap END) "
                                        "FROM EventTable%3 GROUP BY DownLoad, Month, Alarm, Utilisation")
-                            .arg(alarm.join(QLatin1Char(' ')), utilisation,
+                            .arg(alarm, utilisation,
                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
 
     QHash<qint32, QString> unitOf;
@@ -157,17 +167,14 @@ QStringList FleetSummaryCsvFields(const FleetMonth &r)
 LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
 {
     LoadSeries s;
-    const QStringList &overloadNames = EventClassNames(tEventClass::ecOverload);
-    QVariantList params{downLoad};
-    QSqlQuery q = engine.Query(QStringLiteral("SELECT DateTime, LiftedLoad, RatedCap, EventState = 1 AND EventString IN (%1) "
-                                              "FROM EventTable WHERE DownLoad = ? ORDER BY DateTime, rowid")
-                                   .arg(placeholders(overloadNames.size())),
-                               [&] {
-                                   QVariantList p;
-                                   for (const QString &n : overloadNames)
-                                       p << n;
-                                   return p + params;
-                               }());
+    QVariantList params;
+    const QString alarm = alarmClassSql(params);
+    params << downLoad;
+    QSqlQuery q = engine.Query(QStringLiteral("SELECT DateTime, LiftedLoad, RatedCap, %1 = %2 FROM EventTable WHERE DownLoad = ? "
+                                              "ORDER BY DateTime, rowid")
+                                   .arg(alarm)
+                                   .arg(int(tEventClass::ecOverload) + 1),
+                               params);
     struct Row {
         double x, lifted, rated;
     };
