@@ -6,6 +6,10 @@
 //
 // Messages leave through prompter(); the status bar text through statusText(). Engine
 // failures surface as EDatabaseError carrying the engine's text.
+//
+// One file per job: datamodule.cpp (connection, data sets, event count), tablecheck.cpp,
+// fieldcompletion.cpp, downloadrecords.cpp, eventwords.cpp, eventrowwriter.cpp,
+// fingerprint.cpp, unitregister.cpp, clearing.cpp.
 #include "core/db/engine.h"
 #include "core/db/eventrow.h"
 #include "core/db/fingerprint.h"
@@ -73,27 +77,20 @@ public:
     bool EventCountKnown() const { return Connected() && m_eventCount >= 0; }
     void SetEventCount(qint64 rows) { m_eventCount = rows; }
 
-    // --- Download records (DownLoadTbl): all rows held, with the current row that the
-    // viewer and the report dialog share.
+    // --- Download records (DownLoadTbl): all rows held. Which one the user is on is the
+    // download list's (core/views/downloadlist.h), told of every change by downloadListChanged.
     struct DownloadRow {
         qint32 DownLoad = 0;
         QString CraneID;
         QDateTime DateTime;
     };
+    // The rows, read from the file first when the data set is not open.
     const QList<DownloadRow> &Downloads();
-    int CurrentDownload() const { return m_current; } // index into Downloads(); -1 when none
-    void SetCurrentDownload(int index);
-    const DownloadRow *CurrentDownloadRow() const;
-    void First();
-    void Prior();
-    void Next();
-    void Last();
-    bool Bof() const;
-    bool Eof() const;
-    bool LocateDownload(qint32 downLoad); // exact; false leaves the current row
+    // The rows as last read, without reading.
+    const QList<DownloadRow> &DownloadsAsRead() const { return m_downloads; }
 
-    // A new download record without events (CraneID, DateTime = now to the millisecond); it
-    // becomes the current row. Returns its DownLoad. An import uses BeginDownload instead.
+    // A new download record without events (CraneID, DateTime = now to the millisecond),
+    // added to the rows as the one stored. Returns its DownLoad. An import uses BeginDownload.
     qint32 AppendDownload(const QString &craneId);
     qint32 DownloadTableUpdateFileSerialNum(const QString &SerialNum);
     // --- Event words.
@@ -201,6 +198,9 @@ signals:
     void eventsChanged();
     void downloadsChanged();
     void equipmentChanged();
+    // The download rows were read again or dropped (stored 0), or the download stored has
+    // just been added to them.
+    void downloadListChanged(qint32 stored);
     // Sent before the connection closes: drop every QSqlQuery/model on Engine().Database().
     void connectionClosing();
 
@@ -217,9 +217,6 @@ private:
     QStringList m_addedFields[3];
     bool m_completed[3] = {false, false, false}; // field completion has run on the data set
     QList<DownloadRow> m_downloads;
-    int m_current = -1;
-    bool m_bof = true;
-    bool m_eof = true;
     qint64 m_eventCount = -1; // -1: count on next use
     // What the download list was read from: changes by this connection and the file's data
     // version (changes by others). The list is read again only when either moved.

@@ -318,8 +318,7 @@ void TdmDataBase::EventRowWriter::commit()
     module.m_activeWriter = nullptr;
     if (m_made) {
         module.m_downloads.append(*m_made);
-        module.m_current = int(module.m_downloads.size()) - 1;
-        module.m_bof = module.m_eof = false;
+        emit module.downloadListChanged(m_made->DownLoad);
         emit module.downloadsChanged();
     }
     module.eventRowsChanged(m_rows);

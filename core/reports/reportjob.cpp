@@ -47,16 +47,16 @@ std::shared_ptr<ReportDataSet> memoryFromQuery(const QString &name, DbEngine &en
 }
 
 // The data sets every report offers besides its rows, by the names templates use.
-void addCommonDataSets(ReportJob &job, TdmDataBase &dm, const QString &plantId)
+void addCommonDataSets(ReportJob &job, const ReportRequest &request)
 {
     TReport &r = job.Report();
     DbEngine &e = job.Engine();
     // The unit of the report header: the dialog's lookup of the plant ID.
-    const ReportStatement lookup = EquipmentLookupStatement(plantId);
+    const ReportStatement lookup = EquipmentLookupStatement(request.plantId);
     r.AddDataSet(memoryFromQuery(QStringLiteral("EquipmentQueryDataSet"), e, lookup));
     r.AddDataSet(memoryFromQuery(QStringLiteral("EquipmentDataSet"), e, lookup));
     QList<QVariantList> current;
-    if (const TdmDataBase::DownloadRow *row = dm.CurrentDownloadRow())
+    if (const auto &row = request.download)
         current << QVariantList{row->DownLoad, row->CraneID, row->DateTime};
     r.AddDataSet(std::make_shared<MemoryDataSet>(QStringLiteral("DownLoadDataSet"),
                                                  QStringList{QStringLiteral("DownLoad"), QStringLiteral("CraneID"),
@@ -108,7 +108,7 @@ std::unique_ptr<ReportJob> newJob(TdmDataBase &dm)
 std::unique_ptr<ReportJob> PrepareUnitReport(TdmDataBase &dm, const ReportRequest &request)
 {
     auto job = newJob(dm);
-    addCommonDataSets(*job, dm, request.plantId);
+    addCommonDataSets(*job, request);
     const ReportStatement events = UnitEventsStatement(request.plantId, request.allDates, request.from, request.to);
     job->Report().AddDataSet(std::make_shared<SqlDataSet>(QStringLiteral("EventQueryDataSet"), job->Engine(), events.sql,
                                                           events.params));
@@ -133,7 +133,7 @@ std::unique_ptr<ReportJob> PrepareAllReport(TdmDataBase &dm, const ReportRequest
             prompter().information(QStringLiteral("Unit Serial Number ") + craneId
                                    + QStringLiteral(" not Setup and Won't be printed!"));
     }
-    addCommonDataSets(*job, dm, request.plantId);
+    addCommonDataSets(*job, request);
     const ReportStatement events = AllEventsStatement(request.allDates, request.from, request.to);
     auto rows = std::make_shared<SqlDataSet>(QStringLiteral("EventQueryDataSet"), job->Engine(), events.sql, events.params);
     const bool empty = !rows->next();

@@ -2,6 +2,7 @@
 // The two reports the "Select Report" dialog (and `jibtracer-cli report`) make: the checks and
 // messages before a report, its rows, its template, its variables. What is then done with the
 // report (preview, print, PDF, CSV) is the caller's.
+#include "core/db/datamodule.h"
 #include "core/db/engine.h"
 #include "core/db/transaction.h"
 #include "core/reports/report.h"
@@ -10,8 +11,6 @@
 #include <QString>
 #include <memory>
 #include <optional>
-
-class TdmDataBase;
 
 inline const QString kUnitReportTemplate = QStringLiteral("DozorUVA Event Dwnl_Report.fr3");
 inline const QString kAllReportTemplate = QStringLiteral("DozorUVA Event All_Report.fr3");
@@ -22,6 +21,8 @@ struct ReportRequest {
     bool allDates = false;     // "No Date (All)"
     QDate from, to;
     QString templatePath;      // empty: the report's file in the program's folder
+    // The download the user is on (the templates' DownLoadDataSet); none from the command line.
+    std::optional<TdmDataBase::DownloadRow> download;
 };
 
 // A report ready to be shown. It reads through a connection of its own inside one read

@@ -3,10 +3,9 @@
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 
-#include "core/db/datamodule.h"
 #include "core/views/eventformat.h"
 
-DownloadsModel::DownloadsModel(TdmDataBase *dm, QObject *parent) : QAbstractTableModel(parent), m_dm(dm)
+DownloadsModel::DownloadsModel(TDownloadList *list, QObject *parent) : QAbstractTableModel(parent), m_downloads(list)
 {
     reload();
 }
@@ -15,10 +14,10 @@ void DownloadsModel::reload()
 {
     // Read before the reset: a download table that cannot be read shows empty instead of
     // leaving the view half reset (or ending a constructor with an exception).
-    QList<TdmDataBase::DownloadRow> list;
+    QList<TDownloadList::Row> list;
     try {
-        if (m_dm && m_dm->Connected())
-            list = m_dm->Downloads();
+        if (m_downloads)
+            list = m_downloads->Rows();
     } catch (const EDatabaseError &e) {
         HandleApplicationException(e);
     }
@@ -53,13 +52,13 @@ int DownloadsModel::columnCount(const QModelIndex &parent) const
 
 QVariant DownloadsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !m_dm || index.row() >= m_rows)
+    if (!index.isValid() || !m_downloads || index.row() >= m_rows)
         return {};
     const auto &r = m_list.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case colMarker: return index.row() == m_dm->CurrentDownload() ? QStringLiteral("\u25B6") : QString();
+        case colMarker: return index.row() == m_downloads->Current() ? QStringLiteral("\u25B6") : QString();
         case colDownLoad: return r.DownLoad;
         case colPlantID: return r.CraneID;
         case colDateTime: {

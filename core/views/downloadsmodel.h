@@ -1,7 +1,7 @@
 #pragma once
-// The download list of the viewer: every row of the data module's download records, with
-// the current download marked in the first column.
-#include "core/db/datamodule.h"
+// The download grid of the viewer: every row of the download list, with the current
+// download marked in the first column.
+#include "core/views/downloadlist.h"
 
 #include <QAbstractTableModel>
 
@@ -11,9 +11,9 @@ public:
     enum Column { colMarker = 0, colDownLoad = 1, colPlantID = 2, colDateTime = 3, colCount = 4 };
     static constexpr int SortRole = Qt::UserRole + 1;
 
-    explicit DownloadsModel(TdmDataBase *dm, QObject *parent = nullptr);
+    explicit DownloadsModel(TDownloadList *list, QObject *parent = nullptr);
 
-    // Reads the rows again from the data module.
+    // Reads the rows again from the download list.
     void reload();
     // The current download moved: repaint the marker column.
     void currentMoved();
@@ -25,8 +25,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    TdmDataBase *m_dm;
-    QList<TdmDataBase::DownloadRow> m_list; // shared with the data module until it reloads
+    TDownloadList *m_downloads;
+    QList<TDownloadList::Row> m_list; // shared with the download list until it rereads
     int m_rows = 0;
     mutable QVector<QString> m_dateText; // formatted on first showing of a row
 };

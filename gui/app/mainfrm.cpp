@@ -24,6 +24,7 @@
 #include "gui/logfile/logfilecontrol.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
+#include "core/views/downloadlist.h"
 #include "gui/views/dbviewerpage.h"
 #include "gui/views/serialnumberfrm.h"
 #include "gui/usblink/debugsheet.h"
@@ -305,6 +306,7 @@ void TMainFrm::Attach(TdmDataBase *dm, TClearRecrds *clearRecrds, TSerialNumberF
     DatabaseViewerSHT->setDataModule(dm);
     UnitRegisterSHT->setDataModule(dm);
     FleetSummarySHT->setDataModule(dm);
+    FleetSummarySHT->setDownloads(DatabaseViewerSHT->downloadList());
     UnitRegisterSHT->setSerialNumberDialog(serialNumberFrm);
     if (dm)
         connect(dm, &TdmDataBase::statusText, this, &TMainFrm::setStatusText, Qt::UniqueConnection);
@@ -354,7 +356,8 @@ void TMainFrm::FormShow()
         prompter().warning(QStringLiteral("Connection to DataBase Failed"));
     // The newest download is the one the user most likely came for.
     if (connected)
-        m_dm->Last();
+        if (TDownloadList *downloads = DatabaseViewerSHT->downloadList())
+            downloads->Last();
     DBGridDataSetRGClick();
     LogFileControl->CreateNotifier(NotifierSources);
 }
@@ -490,6 +493,7 @@ void TMainFrm::AttachReportSelect(TReportSelectCR *reportSelect)
     m_reportSelect = reportSelect;
     if (reportSelect) {
         reportSelect->setDataModule(m_dm);
+        reportSelect->setDownloads(DatabaseViewerSHT->downloadList());
         reportSelect->setUnits(UnitRegisterSHT->model());
     }
 }
@@ -501,6 +505,7 @@ void TMainFrm::PrintSelectClick()
     // A description typed on the register belongs to the unit before it is reported on.
     UnitRegisterSHT->UnitRegisterNavigatorBtnPost();
     m_reportSelect->setDataModule(m_dm);
+    m_reportSelect->setDownloads(DatabaseViewerSHT->downloadList());
     m_reportSelect->setUnits(UnitRegisterSHT->model());
     m_reportSelect->ResetDates(currentDateTime().date());
     m_reportSelect->ShowModal();

@@ -14,6 +14,7 @@
 #include "gui/db/clearrecrds.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
+#include "core/views/downloadlist.h"
 #include "gui/views/dbviewerpage.h"
 #include "gui/views/serialnumberfrm.h"
 #include "gui/usblink/debugsheet.h"
@@ -128,8 +129,9 @@ int SaveScreenshots(TProgram &program, const QString &folder)
 
     // The fleet summary with each chart; the load over time of the heaviest unit's first download.
     if (TdmDataBase *dm = program.DataModule(); dm && dm->Connected()) {
-        const int keep = dm->CurrentDownload();
-        dm->LocateDownload(5);
+        TDownloadList *downloads = w->DatabaseViewerSHT->downloadList();
+        const int keep = downloads->Current();
+        downloads->Locate(5);
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
         static const char *const tabs[] = {"16-fleet-summary-alarms", "16-fleet-summary-utilisation", "16-fleet-summary-load",
                                            "16-fleet-summary-table"};
@@ -140,7 +142,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
             shot(w, QString::fromLatin1(tabs[i]));
         }
         w->FleetSummarySHT->ChartTabs->setCurrentIndex(0);
-        dm->SetCurrentDownload(keep);
+        downloads->SetCurrent(keep);
         w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
     }
 
@@ -171,6 +173,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         ReportRequest request;
         request.plantId = select->PlantID_EDT->text();
         request.allDates = true;
+        request.download = w->DatabaseViewerSHT->downloadList()->CurrentValue();
         select->hide();
         if (TdmDataBase *dm = program.DataModule(); dm && dm->Connected()) {
             if (auto job = PrepareUnitReport(*dm, request)) {

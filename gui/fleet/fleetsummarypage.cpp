@@ -5,6 +5,7 @@
 #include "core/app/prompter.h"
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
+#include "core/views/downloadlist.h"
 #include "gui/app/filechooser.h"
 
 #include <QBarCategoryAxis>
@@ -194,6 +195,11 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
     freshChart(LoadChart, QString());
 }
 
+void TFleetSummaryPage::setDownloads(TDownloadList *downloads)
+{
+    m_downloads = downloads;
+}
+
 void TFleetSummaryPage::setDataModule(TdmDataBase *dm)
 {
     m_dm = dm;
@@ -370,7 +376,7 @@ void TFleetSummaryPage::drawUtilisation()
 
 void TFleetSummaryPage::RefreshLoadChart()
 {
-    const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+    const auto *row = m_dm && m_dm->Connected() && m_downloads ? m_downloads->CurrentRow() : nullptr;
     QChart *chart = freshChart(LoadChart, row ? QStringLiteral("Load over time: download %1, unit %2").arg(row->DownLoad).arg(unitLabel(row->CraneID))
                                               : QStringLiteral("Load over time: no download"));
     if (!row)

@@ -5,6 +5,7 @@
 // saved as PDF, the table as CSV.
 #include "core/fleet/fleetsummary.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QChart;
@@ -16,6 +17,7 @@ class QPagedPaintDevice;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class TDownloadList;
 class TdmDataBase;
 
 class TFleetSummaryPage : public QWidget {
@@ -26,6 +28,8 @@ public:
     explicit TFleetSummaryPage(QWidget *parent = nullptr);
 
     void setDataModule(TdmDataBase *dm);
+    // The viewer's download list: the load chart shows its current download.
+    void setDownloads(TDownloadList *downloads);
     // Page entered: the unit list and the period follow the database, then everything is
     // computed afresh.
     void PageShown();
@@ -71,6 +75,7 @@ private:
     QString periodText() const;
 
     TdmDataBase *m_dm = nullptr;
+    QPointer<TDownloadList> m_downloads;
     QList<FleetMonth> m_rows;
     QMap<QString, QString> m_descriptions; // CraneID -> unit register description
     bool m_periodSet = false;

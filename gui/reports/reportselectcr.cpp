@@ -4,6 +4,7 @@
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
 #include "core/reports/reportjob.h"
+#include "core/views/downloadlist.h"
 #include "core/views/equipmentmodel.h"
 #include "gui/reports/reportpreview.h"
 
@@ -127,6 +128,16 @@ TReportSelectCR::TReportSelectCR(QWidget *parent) : QDialog(parent)
 
 TReportSelectCR::~TReportSelectCR() = default;
 
+void TReportSelectCR::setDownloads(TDownloadList *downloads)
+{
+    m_downloads = downloads;
+}
+
+TDownloadList *TReportSelectCR::downloads() const
+{
+    return m_downloads;
+}
+
 void TReportSelectCR::ResetDates(const QDate &day)
 {
     FromDatePicker->setDate(day);
@@ -162,7 +173,7 @@ void TReportSelectCR::FormShow()
 {
     GroupingRGClick();
     // The current download's unit is looked up; then the register's current unit is offered.
-    const TdmDataBase::DownloadRow *current = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+    const TDownloadList::Row *current = m_dm && m_dm->Connected() && m_downloads ? m_downloads->CurrentRow() : nullptr;
     CraneIDEDT->setText(current ? current->CraneID : QString());
     equipmentLookup(CraneIDEDT->text());
     if (m_units) {
@@ -238,6 +249,8 @@ ReportRequest requestOf(const TReportSelectCR &d, bool all)
     r.allDates = d.NoDateCB->isChecked();
     r.from = d.FromDatePicker->date();
     r.to = d.ToDatePicker->date();
+    if (const TDownloadList *downloads = d.downloads())
+        r.download = downloads->CurrentValue();
     return r;
 }
 

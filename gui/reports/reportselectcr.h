@@ -4,6 +4,7 @@
 #include "gui/views/dbnavigator.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class ReportJob;
+class TDownloadList;
 class TdmDataBase;
 
 class TReportSelectCR : public QDialog {
@@ -25,6 +27,9 @@ public:
     explicit TReportSelectCR(QWidget *parent = nullptr);
     ~TReportSelectCR() override;
     void setDataModule(TdmDataBase *dm) { m_dm = dm; }
+    // The viewer's download list: its current download is the one a report starts from.
+    void setDownloads(TDownloadList *downloads);
+    TDownloadList *downloads() const;
     // The unit register's rows and current unit (the navigator moves it).
     void setUnits(EquipmentModel *units) { m_units = units; }
 
@@ -69,5 +74,6 @@ private:
     void equipmentLookup(const QString &serialNumber);
     void showPreview(std::unique_ptr<ReportJob> job);
     TdmDataBase *m_dm = nullptr;
+    QPointer<TDownloadList> m_downloads;
     EquipmentModel *m_units = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
 #include "core/logfile/evidence.h"
+#include "core/views/downloadlist.h"
 #include "core/views/downloadsmodel.h"
 #include "core/views/eventcounter.h"
 #include "core/views/eventdatamodel.h"
@@ -108,7 +109,11 @@ void TDatabaseViewerPage::setDataModule(TdmDataBase *dm)
     m_events = nullptr;
     m_downloads = nullptr;
     m_dm = dm;
-    m_downloads = new DownloadsModel(dm, this);
+    if (!m_list || m_list->DataModule() != dm) {
+        delete m_list;
+        m_list = new TDownloadList(dm, this);
+    }
+    m_downloads = new DownloadsModel(m_list, this);
     m_sorted->setSourceModel(m_downloads);
     m_events = new EventDataModel(dm, this);
     if (dm) {
@@ -213,7 +218,7 @@ QString TDatabaseViewerPage::DownloadPlantIDQuery()
 {
     if (!m_dm || !m_dm->Connected())
         return {};
-    const auto *row = m_dm->CurrentDownloadRow();
+    const auto *row = m_list->CurrentRow();
     if (!row)
         return {};
     return m_dm->DownloadPlantIDQuery(row->CraneID);
@@ -227,7 +232,7 @@ void TDatabaseViewerPage::UnitDescriptionRefresh()
 
 bool TDatabaseViewerPage::ListDownLoads()
 {
-    if (!m_dm || !m_dm->Connected() || m_dm->Downloads().isEmpty())
+    if (!m_dm || !m_dm->Connected() || m_list->Rows().isEmpty())
         return false;
     UnitDescriptionRefresh();
     return true;
@@ -238,7 +243,7 @@ void TDatabaseViewerPage::bindGrid()
     // With painting suspended: new columns, widths and headers in one go.
     EventDBGrid->setUpdatesEnabled(false);
     if (m_dataView == dvEventData) {
-        const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+        const auto *row = m_dm && m_dm->Connected() ? m_list->CurrentRow() : nullptr;
         m_events->setDownload(row ? std::optional<qint32>(row->DownLoad) : std::nullopt);
         if (EventDBGrid->model() != m_events) {
             EventDBGrid->setSortingEnabled(false);
@@ -274,7 +279,7 @@ void TDatabaseViewerPage::showCurrentRow()
     if (m_dataView != dvDownLoads || !m_dm || !m_dm->Connected())
         return;
     m_downloads->currentMoved();
-    const int row = m_dm->CurrentDownload();
+    const int row = m_list->Current();
     if (row < 0)
         return;
     const QModelIndex shown = m_sorted->mapFromSource(m_downloads->index(row, DownloadsModel::colDownLoad));
@@ -298,10 +303,10 @@ void TDatabaseViewerPage::NavigatorClick(TDBNavigator::Button b)
 {
     if (m_dm && m_dm->Connected()) {
         switch (b) {
-        case TDBNavigator::nbFirst: m_dm->First(); break;
-        case TDBNavigator::nbPrior: m_dm->Prior(); break;
-        case TDBNavigator::nbNext: m_dm->Next(); break;
-        case TDBNavigator::nbLast: m_dm->Last(); break;
+        case TDBNavigator::nbFirst: m_list->First(); break;
+        case TDBNavigator::nbPrior: m_list->Prior(); break;
+        case TDBNavigator::nbNext: m_list->Next(); break;
+        case TDBNavigator::nbLast: m_list->Last(); break;
         default: break;
         }
     }
@@ -325,14 +330,14 @@ void TDatabaseViewerPage::EventDBGridClickCell(int row, int column)
         return;
     bool ok = false;
     const qint32 downLoad = cell.data().toString().toInt(&ok);
-    if (ok && m_dm->LocateDownload(downLoad))
+    if (ok && m_list->Locate(downLoad))
         m_downloads->currentMoved();
     UnitDescriptionRefresh();
 }
 
 void TDatabaseViewerPage::LogFileRefresh()
 {
-    const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+    const auto *row = m_dm && m_dm->Connected() ? m_list->CurrentRow() : nullptr;
     ExportEvidenceBTN->setEnabled(row != nullptr);
     VerifyBackupsBTN->setEnabled(m_dm && m_dm->Connected());
     if (!row) {
@@ -355,7 +360,7 @@ void TDatabaseViewerPage::LogFileRefresh()
 
 void TDatabaseViewerPage::ExportEvidence()
 {
-    const auto *row = m_dm && m_dm->Connected() ? m_dm->CurrentDownloadRow() : nullptr;
+    const auto *row = m_dm && m_dm->Connected() ? m_list->CurrentRow() : nullptr;
     if (!row)
         return;
     const qint32 downLoad = row->DownLoad;

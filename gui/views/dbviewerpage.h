@@ -1,12 +1,14 @@
 #pragma once
 // The "Database Viewer" page: the download list (or the events of the current download),
-// its navigator and the number of logged events. The current download is the data
-// module's; the page tells the main window the current unit's description.
+// its navigator and the number of logged events. The page's download list holds the current
+// download, which the report dialog and the fleet page share; the page tells the main window
+// the current unit's description.
 #include "gui/views/dbnavigator.h"
 
 #include <QWidget>
 
 class DownloadsModel;
+class TDownloadList;
 class EventCounter;
 class EventDataModel;
 class QAction;
@@ -24,8 +26,10 @@ public:
     explicit TDatabaseViewerPage(QWidget *parent = nullptr);
     ~TDatabaseViewerPage() override;
 
-    // Binds the page to the data module (null: nothing to show).
+    // Binds the page to the data module (null: nothing to show). Another module gets a
+    // download list of its own; the same one keeps the list and its current download.
     void setDataModule(TdmDataBase *dm);
+    TDownloadList *downloadList() const { return m_list; }
 
     // Page rebuild for the chosen "Data View".
     void DBGridDataSetRGClick(int dataView);
@@ -80,6 +84,7 @@ private:
     quint64 changeTicket() const;
     void startCount();
     TdmDataBase *m_dm = nullptr;
+    TDownloadList *m_list = nullptr;
     DownloadsModel *m_downloads = nullptr;
     QSortFilterProxyModel *m_sorted = nullptr;
     EventDataModel *m_events = nullptr;

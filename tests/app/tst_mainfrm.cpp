@@ -112,7 +112,7 @@ private slots:
 
         // The newest download is current; the counter shows every event.
         QCOMPARE(f.countText(), QString::number(sqlCount(file, QStringLiteral("select count(*) from EventTable"))));
-        QCOMPARE(f.dm()->CurrentDownload(), 4);
+        QCOMPARE(f.downloads()->Current(), 4);
         QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), 5);
         // Download 5 comes from serial number index 4 of 5: the unregistered one.
         QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());

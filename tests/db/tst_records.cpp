@@ -55,14 +55,14 @@ private slots:
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {second}).toInt(), 1);
         QCOMPARE(f.dm.EventCount(), 3);
 
-        // The download record: serial, time of the clock to the millisecond; current row.
+        // The download record: serial, time of the clock to the millisecond; added to the rows.
         QCOMPARE(f.scalar(QStringLiteral("SELECT DateTime FROM DownloadReqTable WHERE DownLoad = ?"), {first}).toString(),
                  QStringLiteral("2026-03-12 14:45:30.123"));
         QCOMPARE(f.dm.Downloads().size(), 2);
-        QCOMPARE(f.dm.CurrentDownloadRow()->DownLoad, second);
-        QCOMPARE(f.dm.CurrentDownloadRow()->CraneID, QStringLiteral("5678"));
+        QCOMPARE(f.dm.Downloads().last().DownLoad, second);
+        QCOMPARE(f.dm.Downloads().last().CraneID, QStringLiteral("5678"));
         // Read back as the wall clock it was stored as.
-        QCOMPARE(f.dm.CurrentDownloadRow()->DateTime, WallClock(now.date(), now.time()));
+        QCOMPARE(f.dm.Downloads().last().DateTime, WallClock(now.date(), now.time()));
 
         // A new module on the file reads the same list back.
         TdmDataBase other;
@@ -292,34 +292,6 @@ private slots:
         rawSql(f.file, QStringLiteral("DROP TABLE EventTable"));
         QCOMPARE(f.dm.DeleteDownloadRecordRange(), 0);
         QCOMPARE(f.prompts.texts().last(), QStringLiteral("Error Deleting Download Records!"));
-    }
-
-    void navigation()
-    {
-        DbFixture f;
-        QVERIFY(f.dm.Bof() && f.dm.Eof());
-        f.dm.Next();
-        QCOMPARE(f.dm.CurrentDownload(), -1);
-        const qint32 a = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("A"));
-        const qint32 b = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("B"));
-        const qint32 c = f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("C"));
-        f.dm.First();
-        QVERIFY(f.dm.Bof() && !f.dm.Eof());
-        QCOMPARE(f.dm.CurrentDownloadRow()->DownLoad, a);
-        f.dm.Prior();
-        QCOMPARE(f.dm.CurrentDownloadRow()->DownLoad, a);
-        f.dm.Next();
-        QCOMPARE(f.dm.CurrentDownloadRow()->DownLoad, b);
-        f.dm.Last();
-        QVERIFY(f.dm.Eof() && !f.dm.Bof());
-        QCOMPARE(f.dm.CurrentDownloadRow()->DownLoad, c);
-        QVERIFY(f.dm.LocateDownload(b));
-        QCOMPARE(f.dm.CurrentDownload(), 1);
-        QVERIFY(!f.dm.LocateDownload(999));
-        QCOMPARE(f.dm.CurrentDownload(), 1);
-        // Reopening the list keeps the download the user was on.
-        f.dm.ActivateDataSourceDownLoadTable();
-        QCOMPARE(f.dm.CurrentDownloadRow()->DownLoad, b);
     }
 
     void closedModuleIsQuiet()

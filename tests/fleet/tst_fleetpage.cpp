@@ -37,7 +37,7 @@ private slots:
         Info().SetVariable(ivDATABASEPATH, f.dataFolder());
         TMainFrm *w = f.start();
         TFleetSummaryPage *page = w->FleetSummarySHT;
-        f.dm()->LocateDownload(4); // the heaviest-lifting serial number
+        f.downloads()->Locate(4); // the heaviest-lifting serial number
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
 
         // Twelve months up to the newest event, every unit.

@@ -109,9 +109,9 @@ private slots:
         // Shown again with the register still on 1041: the description is 1041's, not that of
         // the current download's unit.
         f.dlg->UnitNavigator->click(TDBNavigator::nbFirst);
-        f.dm()->Last();
-        f.dm()->Prior();
-        QVERIFY(f.dm()->CurrentDownloadRow()->CraneID != QStringLiteral("1041"));
+        f.downloads()->Last();
+        f.downloads()->Prior();
+        QVERIFY(f.downloads()->CurrentRow()->CraneID != QStringLiteral("1041"));
         f.dlg->FormShow();
         QCOMPARE(f.dlg->PlantID_EDT->text(), QStringLiteral("1041"));
         QCOMPARE(f.dlg->UnitDescriptionEDT->text(), QStringLiteral("Tower crane, yard 2"));

@@ -92,9 +92,9 @@ private slots:
         // The viewer shows the new download and counts its events.
         QCOMPARE(w->DatabaseViewerSHT->EventCountCaptionLBL->text(), QStringLiteral("Number of logged data entries :"));
         QCOMPARE(f.countText(), QStringLiteral("1000"));
-        QVERIFY(f.dm()->CurrentDownloadRow());
-        QCOMPARE(f.dm()->CurrentDownloadRow()->CraneID, QStringLiteral("SIM-0001"));
-        QCOMPARE(f.dm()->CurrentDownloadRow()->DownLoad, link.LastDownload);
+        QVERIFY(f.downloads()->CurrentRow());
+        QCOMPARE(f.downloads()->CurrentRow()->CraneID, QStringLiteral("SIM-0001"));
+        QCOMPARE(f.downloads()->CurrentRow()->DownLoad, link.LastDownload);
 
         // Yes cleared the unit on the following ticks.
         auto *unit = static_cast<TSimulatedUnit *>(w->UsbLinkControl->Transport());

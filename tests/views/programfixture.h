@@ -11,6 +11,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/schema.h"
 #include "tests/testhome.h"
+#include "core/views/downloadlist.h"
 #include "gui/views/dbviewerpage.h"
 #include "core/db/demodatabase.h"
 #include "gui/views/serialnumberfrm.h"
@@ -129,4 +130,6 @@ struct ProgramFixture {
         return program->MainFrm()->DatabaseViewerSHT->eventCountText();
     }
     TdmDataBase *dm() const { return program->DataModule(); }
+    // The viewer's download list: the current download the pages share.
+    TDownloadList *downloads() const { return program->MainFrm()->DatabaseViewerSHT->downloadList(); }
 };

@@ -52,27 +52,27 @@ private slots:
         f.makeStoredDatabase(&demo);
         TMainFrm *w = f.start();
         QTableView *grid = w->DatabaseViewerSHT->EventDBGrid;
-        QCOMPARE(f.dm()->CurrentDownload(), 6);
+        QCOMPARE(f.downloads()->Current(), 6);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), descriptionOfDownload(6));
 
         clickRow(grid, 2); // a real click on the third row
-        QCOMPARE(f.dm()->CurrentDownload(), 2);
+        QCOMPARE(f.downloads()->Current(), 2);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), descriptionOfDownload(2));
         clickRow(grid, 4); // the unregistered unit
-        QCOMPARE(f.dm()->CurrentDownload(), 4);
+        QCOMPARE(f.downloads()->Current(), 4);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
 
         // Sorted by plant ID, descending: the first row shown is the highest serial number.
         grid->sortByColumn(DownloadsModel::colPlantID, Qt::DescendingOrder);
         w->DatabaseViewerSHT->EventDBGridClickCell(0, DownloadsModel::colPlantID);
-        QCOMPARE(f.dm()->CurrentDownloadRow()->CraneID, DemoSerialNumber(4));
+        QCOMPARE(f.downloads()->CurrentRow()->CraneID, DemoSerialNumber(4));
 
         // With "Event Data" chosen a click moves nothing.
         grid->sortByColumn(-1, Qt::AscendingOrder);
         w->DataLoggerGRP->EventDataRB->click();
-        const int before = f.dm()->CurrentDownload();
+        const int before = f.downloads()->Current();
         clickRow(grid, 1);
-        QCOMPARE(f.dm()->CurrentDownload(), before);
+        QCOMPARE(f.downloads()->Current(), before);
     }
 
     void navigatorMovesTheCurrentDownload_data()
@@ -96,7 +96,7 @@ private slots:
         TMainFrm *w = f.start();
         for (int b : buttons)
             w->DatabaseViewerSHT->MainDBNav->click(TDBNavigator::Button(b));
-        QCOMPARE(f.dm()->CurrentDownload(), current);
+        QCOMPARE(f.downloads()->Current(), current);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), descriptionOfDownload(current));
         QCOMPARE(f.countText(), QString::number(demo.downloads * demo.eventsPerDownload));
         // The grid marks and selects the current row.
@@ -114,7 +114,7 @@ private slots:
         TDatabaseViewerPage *page = w->DatabaseViewerSHT;
         w->DataLoggerGRP->EventDataRB->click();
         QCOMPARE(page->EventDBGrid->model(), static_cast<QAbstractItemModel *>(page->eventModel()));
-        QCOMPARE(page->eventModel()->download(), std::optional<qint32>(f.dm()->CurrentDownloadRow()->DownLoad));
+        QCOMPARE(page->eventModel()->download(), std::optional<qint32>(f.downloads()->CurrentRow()->DownLoad));
         QCOMPARE(page->EventDBGrid->model()->rowCount(), int(demo.eventsPerDownload));
         QCOMPARE(page->EventDBGrid->model()->columnCount(), int(EventColumns().size()));
         const int timeCol = EventColumnIndex(QStringLiteral("DateTime"));
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(f.countText(), QStringLiteral("0"));
         for (auto b : {TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast})
             page->MainDBNav->click(b);
-        QCOMPARE(f.dm()->CurrentDownload(), -1);
+        QCOMPARE(f.downloads()->Current(), -1);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
         w->DataLoggerGRP->EventDataRB->click();
         QCOMPARE(page->EventDBGrid->model()->rowCount(), 0);

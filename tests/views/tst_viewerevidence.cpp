@@ -35,7 +35,7 @@ private slots:
         file.close();
         TLogFileImporter importer(f.dm());
         QVERIFY(importer.ReadLogFile(path).ok());
-        f.dm()->Last();
+        f.downloads()->Last();
         page->MainDBNavClick();
 
         const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
