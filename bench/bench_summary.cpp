@@ -22,20 +22,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <time.h>
 
 namespace {
 
-double medianMs(int runs, const std::function<void()> &work)
+// Wall-clock and CPU time of this process, both medians: on a shared machine the CPU time
+// tells the work apart from waiting for a core.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double cpuMs()
 {
-    QList<double> ms;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+Timing median(int runs, const std::function<void()> &work)
+{
+    QList<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        const double c0 = cpuMs();
         t.start();
         work();
-        ms << double(t.nsecsElapsed()) / 1e6;
+        wall << double(t.nsecsElapsed()) / 1e6;
+        cpu << cpuMs() - c0;
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 // Reads, thins and draws the load over time of one download the way the page does.
@@ -93,19 +111,21 @@ int main(int argc, char **argv)
     year.to = QDate(2027, 12, 31);
     qint64 rows = 0, months = 0;
     FleetSummary(engine, year); // warm the file cache
-    const double countYear = medianMs(runs, [&] {
+    const Timing countYear = median(runs, [&] {
         rows = engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DateTime >= '2027-01-01' AND DateTime < '2028-01-01'"))
                    .toLongLong();
     });
-    const double summaryYear = medianMs(runs, [&] { months = FleetSummary(engine, year).size(); });
-    std::printf("fleet summary for 2027 (%lld events, %lld unit-months): %.1f ms (target <= 1000); count(*) of the same rows %.1f ms\n",
-                static_cast<long long>(rows), static_cast<long long>(months), summaryYear, countYear);
+    const Timing summaryYear = median(runs, [&] { months = FleetSummary(engine, year).size(); });
+    std::printf("fleet summary for 2027 (%lld events, %lld unit-months): %.1f ms wall, %.1f ms CPU (target <= 1000); "
+                "count(*) of the same rows %.1f ms wall, %.1f ms CPU\n",
+                static_cast<long long>(rows), static_cast<long long>(months), summaryYear.wall, summaryYear.cpu, countYear.wall,
+                countYear.cpu);
 
     qint64 all = 0;
-    const double countAll = medianMs(1, [&] { all = engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong(); });
-    const double summaryAll = medianMs(1, [&] { months = FleetSummary(engine).size(); });
-    std::printf("fleet summary of everything (%lld events, %lld unit-months): %.1f ms; count(*) %.1f ms\n",
-                static_cast<long long>(all), static_cast<long long>(months), summaryAll, countAll);
+    const Timing countAll = median(1, [&] { all = engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong(); });
+    const Timing summaryAll = median(1, [&] { months = FleetSummary(engine).size(); });
+    std::printf("fleet summary of everything (%lld events, %lld unit-months): %.1f ms wall, %.1f ms CPU; count(*) %.1f ms wall, %.1f ms CPU\n",
+                static_cast<long long>(all), static_cast<long long>(months), summaryAll.wall, summaryAll.cpu, countAll.wall, countAll.cpu);
 
     // A download of 100,000 events in a file of its own.
     QTemporaryDir dir;
@@ -121,15 +141,16 @@ int main(int argc, char **argv)
         one.OpenDBConnection(small);
         drawLoad(one.Engine(), 1); // fonts, plugins
         qint64 n = 0;
-        const double count = medianMs(runs, [&] {
+        const Timing count = median(runs, [&] {
             n = one.Engine().Scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = 1")).toLongLong();
         });
-        const double draw = medianMs(runs, [&] { drawLoad(one.Engine(), 1); });
-        std::printf("load-over-time chart of a %lld-event download read, thinned and drawn: %.1f ms (target <= 200); count(*) %.1f ms\n",
-                    static_cast<long long>(n), draw, count);
+        const Timing draw = median(runs, [&] { drawLoad(one.Engine(), 1); });
+        std::printf("load-over-time chart of a %lld-event download read, thinned and drawn: %.1f ms wall, %.1f ms CPU (target <= 200); "
+                    "count(*) %.1f ms wall, %.1f ms CPU\n",
+                    static_cast<long long>(n), draw.wall, draw.cpu, count.wall, count.cpu);
     }
     const qint32 big = dm.Engine().Scalar(QStringLiteral("SELECT max(DownLoad) FROM DownloadReqTable")).toInt();
-    const double drawBig = medianMs(1, [&] { drawLoad(engine, big); });
-    std::printf("the same for the 1,000,001-event download of the large file: %.1f ms\n", drawBig);
+    const Timing drawBig = median(1, [&] { drawLoad(engine, big); });
+    std::printf("the same for the 1,000,001-event download of the large file: %.1f ms wall, %.1f ms CPU\n", drawBig.wall, drawBig.cpu);
     return 0;
 }

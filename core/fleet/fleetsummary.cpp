@@ -15,12 +15,28 @@ constexpr tEventClass kClasses[kEventClassCount] = {tEventClass::ecOverload, tEv
                                                     tEventClass::ecAntiTwoBlock, tEventClass::ecKeySwitch,
                                                     tEventClass::ecWindOverLimit};
 
-QString placeholders(qsizetype n)
+// The alarm class of an event row as SQL: 1 + tEventClass for an alarm coming on, 0 for every
+// other row; its parameters are appended to params. Names from the vocabulary are stored as
+// they are; a name from the file's own list is stored as the unit wrote it (often in capitals)
+// followed by a line feed and maybe a second part, so such a name is matched by its first
+// line, ignoring case and surrounding spaces.
+QString alarmClassSql(QVariantList &params)
 {
-    QStringList q;
-    for (qsizetype i = 0; i < n; ++i)
-        q << QStringLiteral("?");
-    return q.join(QLatin1Char(','));
+    QStringList whens;
+    QVariantList lowered;
+    for (tEventClass c : kClasses) {
+        for (const QString &n : EventClassNames(c)) {
+            whens << QStringLiteral("WHEN ? THEN %1").arg(int(c) + 1);
+            params << n;
+            lowered << n.trimmed().toLower();
+        }
+    }
+    params += lowered;
+    return QStringLiteral("CASE WHEN EventState = 1 THEN CASE EventString %1 ELSE "
+                          "CASE WHEN instr(EventString, char(10)) > 0 THEN "
+                          "CASE lower(trim(substr(EventString, 1, instr(EventString, char(10)) - 1))) %1 ELSE 0 END "
+                          "ELSE 0 END END ELSE 0 END")
+        .arg(whens.join(QLatin1Char(' ')));
 }
 
 // Stored times are "YYYY-MM-DD HH:MM:SS.zzz": the milliseconds of that wall-clock time counted
@@ -58,16 +74,12 @@ QString UtilisationClassName(int c)
 
 QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
 {
-    // Per download and month in SQL (the event rows are read once, through the time index when
-    // a period is given); downloads of one unit are then added up here.
-    QStringList sums;
+    // Each event row is given its alarm class and its utilisation class once, and SQL counts
+    // the rows per download, month and pair of classes (the rows read through the time index
+    // when a period is given); the few result rows are added up per unit here. One count per
+    // group instead of a sum per column per row: on a year of a large fleet that halves the work.
     QVariantList params;
-    for (tEventClass c : kClasses) {
-        const QStringList &names = EventClassNames(c);
-        sums << QStringLiteral("sum(EventState = 1 AND EventString IN (%1))").arg(placeholders(names.size()));
-        for (const QString &n : names)
-            params << n;
-    }
+    const QString alarm = alarmClassSql(params);
     // Compared as products, not quotients. Loads are single-precision values of a few digits
     // (11.07 of 12.3 is 90 % on the unit's display but a hair under in binary): a share within
     // a millionth of a boundary counts as on it.
@@ -77,12 +89,11 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
     auto above = [](int percent) {
         return QStringLiteral("LiftedLoad * 100 > RatedCap * %1").arg(double(percent) * (1 + 1e-6), 0, 'g', 12);
     };
-    sums << QStringLiteral("max(CASE WHEN RatedCap > 0 THEN LiftedLoad * 100.0 / RatedCap END)")
-         << QStringLiteral("sum(RatedCap > 0 AND NOT %1)").arg(atLeast(50))
-         << QStringLiteral("sum(RatedCap > 0 AND %1 AND NOT %2)").arg(atLeast(50), atLeast(90))
-         << QStringLiteral("sum(RatedCap > 0 AND %1 AND NOT %2)").arg(atLeast(90), above(100))
-         << QStringLiteral("sum(RatedCap > 0 AND %1 AND NOT %2)").arg(above(100), above(110))
-         << QStringLiteral("sum(RatedCap > 0 AND %1)").arg(above(110));
+    // 1 + tUtilisationClass, lightest first (most lifts are light); 0 without a rated capacity
+    // or without a load (a NULL load passes no test, not even the last).
+    const QString utilisation = QStringLiteral("CASE WHEN RatedCap > 0 THEN CASE WHEN NOT %1 THEN 1 WHEN NOT %2 THEN 2 "
+                                               "WHEN NOT %3 THEN 3 WHEN NOT %4 THEN 4 WHEN %4 THEN 5 ELSE 0 END ELSE 0 END")
+                                    .arg(atLeast(50), atLeast(90), above(100), above(110));
 
     QStringList where;
     if (filter.from.isValid()) {
@@ -97,9 +108,11 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
         where << QStringLiteral("DownLoad IN (SELECT DownLoad FROM DownloadReqTable WHERE CraneID = ?)");
         params << filter.unit;
     }
-    const QString sql = QStringLiteral("SELECT DownLoad, substr(DateTime, 1, 7) AS Month, %1 FROM EventTable%2 "
-                                       "GROUP BY DownLoad, Month")
-                            .arg(sums.join(QStringLiteral(", ")),
+    const QString sql = QStringLiteral("SELECT DownLoad, substr(DateTime, 1, 7) AS Month, "
+                                       "%1 AS Alarm, "
+                                       "%2 AS Utilisation, count(*), max(CASE WHEN RatedCap > 0 THEN LiftedLoad * 100.0 / RatedCap END) "
+                                       "FROM EventTable%3 GROUP BY DownLoad, Month, Alarm, Utilisation")
+                            .arg(alarm, utilisation,
                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
 
     QHash<qint32, QString> unitOf;
@@ -120,14 +133,16 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
         FleetMonth &r = rows[{unit, month}];
         r.Unit = unit;
         r.Month = month;
-        int col = 2;
-        for (int c = 0; c < kEventClassCount; ++c)
-            r.Events[size_t(c)] += q.value(col++).toLongLong();
-        const QVariant top = q.value(col++);
+        const int alarmClass = q.value(2).toInt() - 1;
+        const int utilisationClass = q.value(3).toInt() - 1;
+        const qint64 count = q.value(4).toLongLong();
+        if (alarmClass >= 0 && alarmClass < kEventClassCount)
+            r.Events[size_t(alarmClass)] += count;
+        if (utilisationClass >= 0 && utilisationClass < kUtilisationClassCount)
+            r.Utilisation[size_t(utilisationClass)] += count;
+        const QVariant top = q.value(5);
         if (!top.isNull())
             r.MaxUtilisation = std::max(r.MaxUtilisation.value_or(-INFINITY), top.toDouble());
-        for (int c = 0; c < kUtilisationClassCount; ++c)
-            r.Utilisation[size_t(c)] += q.value(col++).toLongLong();
     }
     return rows.values();
 }
@@ -152,17 +167,14 @@ QStringList FleetSummaryCsvFields(const FleetMonth &r)
 LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
 {
     LoadSeries s;
-    const QStringList &overloadNames = EventClassNames(tEventClass::ecOverload);
-    QVariantList params{downLoad};
-    QSqlQuery q = engine.Query(QStringLiteral("SELECT DateTime, LiftedLoad, RatedCap, EventState = 1 AND EventString IN (%1) "
-                                              "FROM EventTable WHERE DownLoad = ? ORDER BY DateTime, rowid")
-                                   .arg(placeholders(overloadNames.size())),
-                               [&] {
-                                   QVariantList p;
-                                   for (const QString &n : overloadNames)
-                                       p << n;
-                                   return p + params;
-                               }());
+    QVariantList params;
+    const QString alarm = alarmClassSql(params);
+    params << downLoad;
+    QSqlQuery q = engine.Query(QStringLiteral("SELECT DateTime, LiftedLoad, RatedCap, %1 = %2 FROM EventTable WHERE DownLoad = ? "
+                                              "ORDER BY DateTime, rowid")
+                                   .arg(alarm)
+                                   .arg(int(tEventClass::ecOverload) + 1),
+                               params);
     struct Row {
         double x, lifted, rated;
     };

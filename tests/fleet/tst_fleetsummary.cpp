@@ -101,6 +101,37 @@ private slots:
         QCOMPARE(rows[0].events(tEventClass::ecWindOverLimit), 2);
     }
 
+    // A name from a file's own list is stored as the unit wrote it, with a line feed after it
+    // and maybe a second part: it is counted (and marked on the load chart) by its first line,
+    // whatever the case.
+    void alarmNamesFromTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("cls"); // tEventClass; -1: counts nowhere
+        QTest::newRow("capitals") << QStringLiteral("OVERLOAD\n") << true << int(tEventClass::ecOverload);
+        QTest::newRow("vocabulary spelling") << QStringLiteral("Overload\n") << true << int(tEventClass::ecOverload);
+        QTest::newRow("off") << QStringLiteral("OVERLOAD\n") << false << -1;
+        QTest::newRow("second part") << QStringLiteral("ANTI-2-BLOCK FLY\nMAIN HOIST") << true << int(tEventClass::ecAntiTwoBlock);
+        QTest::newRow("spaces around") << QStringLiteral(" Key Switch Override \n") << true << int(tEventClass::ecKeySwitch);
+        QTest::newRow("wind") << QStringLiteral("MAXIMUM WINDSPEED\n") << true << int(tEventClass::ecWindOverLimit);
+        QTest::newRow("longer name") << QStringLiteral("OVERLOAD CUT\n") << true << -1;
+        QTest::newRow("alarm name only in the second part") << QStringLiteral("SENSOR\nOVERLOAD") << true << -1;
+    }
+    void alarmNamesFromTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, on);
+        QFETCH(int, cls);
+        DbFixture f;
+        const qint32 n = addDownload(f, QStringLiteral("1041"), {{QStringLiteral("2026-11-02 07:30:00.000"), name, on, 60, 50}});
+        const QList<FleetMonth> rows = FleetSummary(f.dm.Engine());
+        QCOMPARE(rows.size(), 1);
+        for (int c = 0; c < kEventClassCount; ++c)
+            QCOMPARE(rows[0].Events[size_t(c)], qint64(c == cls ? 1 : 0));
+        QCOMPARE(LoadOverTime(f.dm.Engine(), n).overloads.size(), cls == int(tEventClass::ecOverload) ? 1 : 0);
+    }
+
     // Downloads of one unit add up per month; units and months stay apart; the period counts
     // whole days; the unit filter is exact.
     void unitsMonthsAndFilters()
