@@ -10,6 +10,8 @@
 // per cent otherwise (logs stay short).
 class StderrProgress : public MigrationProgress {
 public:
+    // verb: what the line says is happening ("Converting", "Copying").
+    explicit StderrProgress(const char *verb = "Converting") : m_verb(verb) {}
     bool progress(const QString &table, qint64 done, qint64 total) override
     {
         const int percent = total > 0 ? int(done * 100 / total) : 100;
@@ -17,7 +19,7 @@ public:
             if (m_timer.isValid() && m_timer.elapsed() < 200 && done < total)
                 return true;
             m_timer.start();
-            std::fprintf(stderr, "\rConverting %s: %lld of %lld rows (%d%%)   ", table.toLocal8Bit().constData(),
+            std::fprintf(stderr, "\r%s %s: %lld of %lld rows (%d%%)   ", m_verb, table.toLocal8Bit().constData(),
                          static_cast<long long>(done), static_cast<long long>(total), percent);
             std::fflush(stderr);
             m_pending = true;
@@ -27,7 +29,7 @@ public:
             return true;
         m_lastTenth = percent / 10;
         m_endShown = done == total;
-        std::fprintf(stderr, "Converting %s: %lld of %lld rows (%d%%)\n", table.toLocal8Bit().constData(),
+        std::fprintf(stderr, "%s %s: %lld of %lld rows (%d%%)\n", m_verb, table.toLocal8Bit().constData(),
                      static_cast<long long>(done), static_cast<long long>(total), percent);
         return true;
     }
@@ -38,6 +40,7 @@ public:
     }
 
 private:
+    const char *m_verb;
     bool m_tty = isatty(fileno(stderr));
     bool m_pending = false;
     bool m_endShown = false;

@@ -3,6 +3,7 @@
 #include "core/db/engine.h"
 #include "core/db/schema.h"
 #include "core/migrate/jetreader.h"
+#include "core/migrate/newfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,34 +90,6 @@ void exec(sqlite3 *db, const QString &sql)
         sqlite3_free(err);
         throw EDatabaseError(QStringLiteral("Writing the new database failed: %1 (%2)").arg(why, sql.left(200)));
     }
-}
-
-void syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        throw EInOutError(QStringLiteral("%1 cannot be opened to be flushed.").arg(path));
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0)
-        throw EInOutError(QStringLiteral("%1 could not be written to the disk.").arg(path));
-}
-
-// A fresh, unused name beside target, made as an empty file so no one else takes it.
-QString makeTempFile(const QString &target)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            throw EInOutError(QStringLiteral("A new file cannot be made in %1: %2")
-                                  .arg(QFileInfo(target).absolutePath(), QString::fromLocal8Bit(strerror(errno))));
-    }
-    throw EInOutError(QStringLiteral("No free temporary name beside %1.").arg(target));
 }
 
 QStringList ourColumns(const QString &table)
@@ -413,7 +386,7 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
             total += t.jet->statedRows();
 
     TempFile temp;
-    temp.path = makeTempFile(target);
+    temp.path = MakeTempFileBeside(target);
     if (sqlite3_open_v2(QFile::encodeName(temp.path).constData(), &temp.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         ThrowSqliteError(temp.db, "Opening the new database");
     // The file is flushed once, before it is renamed into place; until then it is nobody's.
@@ -443,11 +416,11 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
     if (sqlite3_close(temp.db) != SQLITE_OK)
         throw EDatabaseError(QStringLiteral("The new database could not be closed."));
     temp.db = nullptr;
-    syncFile(temp.path);
+    SyncToDisk(temp.path);
     if (!QFile::rename(temp.path, target))
         throw EInOutError(QStringLiteral("The new database could not be named %1 (is there a file of that name now?).").arg(target));
     temp.keep = true;
     // The new name itself must reach the disk too.
-    syncFile(QFileInfo(target).absolutePath());
+    SyncToDisk(QFileInfo(target).absolutePath());
     return report;
 }

@@ -1,0 +1,94 @@
+#pragma once
+// The generated log files of the import benchmarks: record i of every file, the texts of its
+// header blocks, and a writer that makes a file of N records with little memory.
+#include "core/vocab/vocab.h"
+#include "tests/common/logfilebuilder.h"
+
+#include <QDate>
+#include <QFile>
+#include <QList>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kErrorNames = 80;
+constexpr int kProgNames = 20;
+
+// LogDate of day n after 1 January 2016, made once so that generating a record costs little.
+quint16 dayCode(qint64 n)
+{
+    static QList<quint16> codes;
+    while (codes.size() <= n) {
+        const QDate d = QDate(2016, 1, 1).addDays(codes.size());
+        codes << LogRecord::date(d.year() - 2000, d.month(), d.day());
+    }
+    return codes[n];
+}
+
+// Record i of every generated file: mostly alarms, every tenth an operator action, seven
+// seconds apart, values spread over their ranges.
+LogRecord benchRecord(qint64 i)
+{
+    LogRecord r;
+    const bool action = i % 10 == 0;
+    r.LogEvent = LogRecord::event(action ? 2 : 1, action ? int(i % 8) : int(i % 60), i % 2 == 0);
+    r.ProgNumb = qint16(i % kProgNames);
+    r.Reeving = qint8(i % 12);
+    r.LiftedLoad = qint16(i % 30000);
+    r.RatedCap = qint16(30000 - i % 30000);
+    r.Radius = qint16(i % 5000);
+    r.MainAng = qint16(i % 900);
+    r.AuxAng = qint16(-(i % 300));
+    r.TotLen = qint16(i % 6000);
+    r.JibLen = qint16(i % 2000);
+    r.TipHeight = qint16(i % 7000);
+    r.RollerOpen = qint8(i % 3 == 0);
+    r.KeySw = qint8(i % 5 == 0);
+    for (int k = 0; k < 5; ++k)
+        r.TelePerc[k] = qint16((i + k * 13) % 101);
+    for (int k = 0; k < 6; ++k)
+        r.TeleLen[k] = qint16((i + k * 17) % 1200);
+    r.WindLimit = qint16(200 + i % 100);
+    r.WindUnit = qint8(i % 5);
+    r.WindSpeed = qint16(i % 400);
+    const qint64 secs = i * 7;
+    r.LogDate = dayCode(secs / 86400);
+    const int s = int(secs % 86400);
+    r.LogTime = LogRecord::time(s / 3600, s / 60 % 60, s % 60);
+    return r;
+}
+
+QByteArray errorName(int i) { return "ALARM NUMBER " + QByteArray::number(i); }
+QByteArray progName(int i) { return "PROGRAM " + QByteArray::number(i); }
+
+// Writes the file in chunks so that generating it needs little memory. Returns its size.
+qint64 writeFile(const QString &path, bool header, qint64 records)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    LogFileBuilder b;
+    if (header) {
+        b.header(ctHydLC).marker();
+        for (int i = 0; i < kErrorNames; ++i)
+            b.entry(errorName(i), 35);
+        b.marker();
+    }
+    for (int i = 0; i < kProgNames; ++i)
+        b.entry(progName(i), header ? 35 : 34);
+    b.marker();
+    for (qint64 i = 0; i < records; ++i) {
+        b.record(benchRecord(i));
+        if (b.size() > (1 << 20)) {
+            f.write(b.bytes);
+            b.bytes.clear();
+        }
+    }
+    f.write(b.bytes);
+    return f.size();
+}
+
+} // namespace

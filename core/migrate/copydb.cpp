@@ -1,0 +1,414 @@
+#include "core/migrate/copydb.h"
+
+#include "core/db/engine.h"
+#include "core/db/schema.h"
+#include "core/db/sqlite.h"
+#include "core/migrate/newfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <memory>
+#include <optional>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr qint64 kProgressEvery = 4096;
+
+QString quoted(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// The program's own tables under their own spelling; empty for any other table.
+QString ourName(const QString &table)
+{
+    for (const QString &t : RequiredTables() + QStringList{kFingerprintTable})
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return t;
+    return {};
+}
+
+QList<SchemaColumn> ourColumns(const QString &table)
+{
+    if (table == kDownloadReqTable)
+        return DownloadReqColumns();
+    if (table == kEquipmentTable)
+        return EquipmentColumns();
+    if (table == kFingerprintTable)
+        return FingerprintColumns();
+    return CraneEventColumns();
+}
+
+// A column one side has that the program's table does not (or a column of another table):
+// its kind in an SQLite file, as declared there.
+QString sqliteType(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return QStringLiteral("INTEGER");
+    if (t.contains(QLatin1String("TIMESTAMP")) || t.contains(QLatin1String("DATETIME")))
+        return QStringLiteral("DATETIME");
+    if (t.contains(QLatin1String("DOUBLE")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")))
+        return QStringLiteral("REAL");
+    if (t.contains(QLatin1String("BOOL")))
+        return QStringLiteral("BOOLEAN");
+    if (t.contains(QLatin1String("BYTEA")) || t.contains(QLatin1String("BLOB")))
+        return QStringLiteral("BLOB");
+    return declared.isEmpty() ? QString() : declared;
+}
+
+// A value as the SQLite file keeps it: the storage class follows the value, as it did in the
+// source.
+void bindValue(sqlite3_stmt *s, int p, const QVariant &v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(s, p);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(s, p, v.toLongLong());
+        break;
+    case QMetaType::Bool:
+        sqlite3_bind_int64(s, p, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(s, p, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(s, p, b.isNull() ? "" : b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime:
+        sqlite3_bind_text(s, p, StoredTimeText(v.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        break;
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(s, p, t.isNull() ? "" : t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+// One table to copy: its name on both sides and its columns (source names, target names).
+struct TablePlan {
+    QString source;     // as the source spells it; empty when the source lacks the table
+    QString target;     // the program's spelling for its own tables
+    bool ours = false;
+    QStringList sourceColumns;
+    QStringList targetColumns;
+    QStringList selectList; // what the source query reads, column by column
+    QStringList extraColumns; // beyond the program's table, "name TYPE" for the target
+    int downLoadColumn = -1;
+    // Source's check figures: rows, then the non-empty values of every column, then the sum
+    // of DownLoad.
+    QList<qint64> figures;
+};
+
+// The target side: a new SQLite file written under a temporary name.
+class SqliteTarget {
+public:
+    explicit SqliteTarget(const QString &target) : m_target(target)
+    {
+        if (target.isEmpty())
+            throw EInOutError(QStringLiteral("No file name given for the new database."));
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            throw EInOutError(QStringLiteral("%1 already exists; a copy is never written over a file.").arg(target));
+        if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+            throw EInOutError(QStringLiteral("The folder of %1 does not exist.").arg(target));
+        m_temp = MakeTempFileBeside(target);
+        m_db = std::make_unique<SqliteConnection>(m_temp, SqliteConnection::ReadWrite);
+        // The file is flushed once, before it is renamed into place; until then it is nobody's.
+        m_db->exec("PRAGMA synchronous=OFF");
+        m_db->exec("PRAGMA cache_size=-65536");
+        m_transaction.emplace(m_db->handle(), SqliteTransaction::Immediate);
+    }
+    ~SqliteTarget()
+    {
+        m_rows.finalize();
+        m_transaction.reset();
+        m_db.reset();
+        if (!m_done)
+            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(m_temp + QLatin1String(suffix));
+    }
+
+    void createTable(const TablePlan &t, const QStringList &sourceTypes)
+    {
+        if (t.ours) {
+            m_db->exec(CreateTableSql(t.target).toUtf8().constData());
+            for (const QString &c : t.extraColumns)
+                m_db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(t.target), c).toUtf8().constData());
+            return;
+        }
+        QStringList defs;
+        for (int i = 0; i < t.targetColumns.size(); ++i)
+            defs << (quoted(t.targetColumns[i]) + QLatin1Char(' ') + sqliteType(sourceTypes[i])).trimmed();
+        m_db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.target), defs.join(QStringLiteral(", "))).toUtf8().constData());
+    }
+    static QString columnDef(const QString &name, const QString &sourceType)
+    {
+        return (quoted(name) + QLatin1Char(' ') + sqliteType(sourceType)).trimmed();
+    }
+
+    void beginRows(const TablePlan &t)
+    {
+        QStringList cols, marks;
+        for (const QString &c : t.targetColumns) {
+            cols << quoted(c);
+            marks << QStringLiteral("?");
+        }
+        m_rows = SqliteStatement(m_db->handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                   .arg(quoted(t.target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                                   .toUtf8());
+    }
+    void row(const QSqlQuery &source, int columns)
+    {
+        for (int i = 0; i < columns; ++i)
+            bindValue(m_rows.get(), i + 1, source.value(i));
+        m_rows.run("Writing the copy");
+    }
+    void endRows() { m_rows.finalize(); }
+
+    QList<qint64> figures(const QString &sql)
+    {
+        SqliteStatement s(m_db->handle(), sql.toUtf8());
+        if (!s.next("Checking the copy"))
+            return {};
+        QList<qint64> out;
+        for (int i = 0; i < sqlite3_column_count(s.get()); ++i)
+            out << sqlite3_column_int64(s.get(), i);
+        return out;
+    }
+
+    void finish(qint64 largestDownLoad)
+    {
+        for (const QString &table : RequiredTables() + QStringList{kFingerprintTable})
+            if (m_tables.contains(table))
+                for (const QString &sql : CreateIndexSql(table))
+                    m_db->exec(sql.toUtf8().constData());
+        // The next download number follows the largest ever given, so a new import never
+        // joins copied events.
+        m_db->exec("DELETE FROM sqlite_sequence WHERE name = 'DownloadReqTable'");
+        if (largestDownLoad > 0)
+            m_db->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('DownloadReqTable', %1)")
+                           .arg(largestDownLoad)
+                           .toUtf8()
+                           .constData());
+        m_transaction->commit();
+        m_transaction.reset();
+        // A new file of this program reads and writes side by side (as one it makes itself).
+        m_db->exec("PRAGMA journal_mode=WAL");
+        m_db.reset();
+        SyncToDisk(m_temp);
+        if (!QFile::rename(m_temp, m_target))
+            throw EInOutError(QStringLiteral("The copy could not be named %1 (is there a file of that name now?).").arg(m_target));
+        m_done = true;
+        SyncToDisk(QFileInfo(m_target).absolutePath());
+    }
+    void noteTable(const QString &name) { m_tables << name; }
+
+private:
+    QString m_target;
+    QString m_temp;
+    std::unique_ptr<SqliteConnection> m_db;
+    std::optional<SqliteTransaction> m_transaction;
+    SqliteStatement m_rows;
+    QStringList m_tables;
+    bool m_done = false;
+};
+
+QList<qint64> readFigures(DbEngine &db, const QString &sql)
+{
+    QSqlQuery q = db.Query(sql);
+    QList<qint64> out;
+    if (!q.next())
+        return out;
+    for (int i = 0; i < q.record().count(); ++i)
+        out << q.value(i).toLongLong();
+    return out;
+}
+
+// The check query of one table: rows, the non-empty values of each column, sum of DownLoad.
+QString figuresSql(const QString &table, const QStringList &columns, int downLoadColumn)
+{
+    QStringList parts{QStringLiteral("count(*)")};
+    for (const QString &c : columns)
+        parts << QStringLiteral("count(%1)").arg(quoted(c));
+    parts << (downLoadColumn >= 0 ? QStringLiteral("coalesce(sum(%1), 0)").arg(quoted(columns[downLoadColumn])) : QStringLiteral("0"));
+    return QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), quoted(table));
+}
+
+bool sameLocation(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
+
+qint64 CopyDbReport::totalRows() const
+{
+    qint64 n = 0;
+    for (const CopiedTable &t : tables)
+        n += t.rows;
+    return n;
+}
+
+QStringList CopyDbReport::summaryLines() const
+{
+    QStringList lines;
+    for (const CopiedTable &t : tables)
+        lines << QStringLiteral("%1: %2 rows").arg(t.name).arg(t.rows);
+    return lines;
+}
+
+CopyDbReport CopyDatabase(const QString &source, const QString &target, MigrationProgress *progress)
+{
+    if (source.isEmpty())
+        throw EInOutError(QStringLiteral("No database named to copy from."));
+    if (sameLocation(source, target))
+        throw EInOutError(QStringLiteral("The copy needs a database of its own, not the one it is copied from."));
+
+    DbEngine from;
+    from.OpenFile(source);
+    // One snapshot: what another program imports meanwhile is either all in the copy or not at all.
+    SqliteTransaction snapshot(from, SqliteTransaction::Deferred);
+    from.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+
+    // The program's tables first, in the start-up check's order, then any others.
+    QList<TablePlan> plans;
+    const QStringList names = from.TableNames();
+    for (const QString &ours : RequiredTables() + QStringList{kFingerprintTable}) {
+        TablePlan t;
+        t.target = ours;
+        t.ours = true;
+        for (const QString &n : names)
+            if (n.compare(ours, Qt::CaseInsensitive) == 0)
+                t.source = n;
+        if (t.source.isEmpty() && ours == kFingerprintTable)
+            continue; // made by the first import; a copy without one stays without
+        plans << t;
+    }
+    for (const QString &n : names)
+        if (ourName(n).isEmpty()) {
+            TablePlan t;
+            t.source = n;
+            t.target = n;
+            plans << t;
+        }
+
+    SqliteTarget to(target);
+    CopyDbReport report;
+    report.source = source;
+    report.target = target;
+
+    qint64 total = 0;
+    QList<QStringList> sourceTypes;
+    for (TablePlan &t : plans) {
+        QStringList types;
+        if (!t.source.isEmpty()) {
+            const QStringList known = t.ours ? ColumnNames(ourColumns(t.target)) : QStringList();
+            for (const DbEngine::ColumnDef &c : from.Columns(t.source)) {
+                if (c.hidden)
+                    continue;
+                QString name = c.name;
+                bool isOurs = false;
+                for (const QString &k : known)
+                    if (k.compare(c.name, Qt::CaseInsensitive) == 0) {
+                        name = k;
+                        isOurs = true;
+                    }
+                if (t.ours && !isOurs)
+                    t.extraColumns << SqliteTarget::columnDef(name, c.type);
+                if (name.compare(QLatin1String("DownLoad"), Qt::CaseInsensitive) == 0)
+                    t.downLoadColumn = int(t.sourceColumns.size());
+                t.sourceColumns << c.name;
+                t.targetColumns << name;
+                t.selectList << quoted(c.name);
+                types << c.type;
+            }
+            if (!t.sourceColumns.isEmpty()) {
+                t.figures = readFigures(from, figuresSql(t.source, t.sourceColumns, t.downLoadColumn));
+                total += t.figures.value(0);
+            }
+        }
+        sourceTypes << types;
+    }
+
+    qint64 done = 0;
+    auto report_ = [&](const QString &table) {
+        if (progress && !progress->progress(table, done, total))
+            throw EMigrationCancelled(QStringLiteral("The copy was cancelled; no new database was made."));
+    };
+
+    for (int i = 0; i < plans.size(); ++i) {
+        const TablePlan &t = plans[i];
+        to.createTable(t, sourceTypes[i]);
+        to.noteTable(t.target);
+        CopiedTable copied{t.target, 0};
+        if (!t.sourceColumns.isEmpty()) {
+            report_(t.target);
+            to.beginRows(t);
+            QSqlQuery q = from.Query(QStringLiteral("SELECT %1 FROM %2").arg(t.selectList.join(QStringLiteral(", ")), quoted(t.source)));
+            const int columns = int(t.sourceColumns.size());
+            while (q.next()) {
+                to.row(q, columns);
+                ++copied.rows;
+                if (++done % kProgressEvery == 0)
+                    report_(t.target);
+            }
+            to.endRows();
+            report_(t.target);
+
+            // Both sides, counted the same way, must agree.
+            const QList<qint64> now = to.figures(figuresSql(t.target, t.targetColumns, t.downLoadColumn));
+            auto mismatch = [&](const QString &what, qint64 old, qint64 copy) {
+                throw EDatabaseError(QStringLiteral("Check failed for table %1: %2 is %3 in the source but %4 in the copy.")
+                                         .arg(t.target, what)
+                                         .arg(old)
+                                         .arg(copy));
+            };
+            if (copied.rows != t.figures.value(0))
+                mismatch(QStringLiteral("the number of rows read"), t.figures.value(0), copied.rows);
+            if (now.value(0) != t.figures.value(0))
+                mismatch(QStringLiteral("the number of rows"), t.figures.value(0), now.value(0));
+            for (int c = 0; c < columns; ++c)
+                if (now.value(c + 1) != t.figures.value(c + 1))
+                    mismatch(QStringLiteral("the number of values in %1").arg(t.targetColumns[c]), t.figures.value(c + 1), now.value(c + 1));
+            if (now.value(columns + 1) != t.figures.value(columns + 1))
+                mismatch(QStringLiteral("the sum of DownLoad"), t.figures.value(columns + 1), now.value(columns + 1));
+        }
+        report.tables << copied;
+    }
+
+    // The largest download number ever given: the source's counter, or the largest in use
+    // (also among events whose download record is gone).
+    qint64 largest = 0;
+    for (const QString &table : {kDownloadReqTable, kEventTable})
+        for (const TablePlan &t : plans)
+            if (t.target == table && t.downLoadColumn >= 0)
+                largest = qMax(largest, from.Scalar(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                                                        .arg(quoted(t.sourceColumns[t.downLoadColumn]), quoted(t.source)))
+                                            .toLongLong());
+    try {
+        largest = qMax(largest, from.Scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'DownloadReqTable'")).toLongLong());
+    } catch (const EDatabaseError &) {
+        // no counter yet: nothing was ever numbered
+    }
+    to.finish(largest);
+    snapshot.commit();
+    return report;
+}
