@@ -14,8 +14,9 @@
 #include <cstdio>
 #include <memory>
 
-inline const CliOption kDbOption{QStringLiteral("--db"), QStringLiteral("FILE"),
-                                 QStringLiteral("database file for this run (the settings stay as they are)")};
+inline const CliOption kDbOption{QStringLiteral("--db"), QStringLiteral("FILE|URI"),
+                                 QStringLiteral("database file, or postgresql://user@host:port/db, for this run "
+                                                "(the settings stay as they are)")};
 
 // Opens --db FILE, or the file the settings name, and makes it the process's data module.
 // A missing or unreadable file raises EDatabaseError (exit 1). An Access database of the
@@ -23,10 +24,10 @@ inline const CliOption kDbOption{QStringLiteral("--db"), QStringLiteral("FILE"),
 inline std::unique_ptr<TdmDataBase> openCliDatabase(const CliArgs &a)
 {
     QString path = a.has(kDbOption.name) ? a.value(kDbOption.name) : TdmDataBase::DatabaseFilePath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty() || (!IsServerUri(path) && !QFileInfo::exists(path)))
         throw EDatabaseError(QStringLiteral("Database Filename doesn't exist :- ") + path);
     // A command makes no new file unasked: without --yes it names the conversion to run.
-    if (IsJetFile(path)) {
+    if (!IsServerUri(path) && IsJetFile(path)) {
         const QString target = SuggestedMigrationTarget(path);
         if (!a.has(QStringLiteral("--yes")))
             throw EDatabaseError(QStringLiteral("%1 is an Access database of the earlier Windows program. Convert it into a "

@@ -50,7 +50,11 @@ QString TdmDataBase::ConnectionString(const QString &path)
 
 QString TdmDataBase::DatabaseFilePath()
 {
-    return JoinPath(Info().Text(ivDATABASEPATH), Info().Text(ivDATABASENAME));
+    // A server address stands alone: the folder setting does not apply to it.
+    const QString name = Info().Text(ivDATABASENAME);
+    if (IsServerUri(name))
+        return name.trimmed();
+    return JoinPath(Info().Text(ivDATABASEPATH), name);
 }
 
 // ---------------------------------------------------------------- connection
@@ -58,7 +62,7 @@ QString TdmDataBase::DatabaseFilePath()
 void TdmDataBase::DataModuleCreate()
 {
     const QString path = DatabaseFilePath();
-    if (!QFileInfo::exists(path)) {
+    if (!IsServerUri(path) && !QFileInfo::exists(path)) {
         prompter().show(MsgKind::Error, QStringLiteral("Database Filename doesn't exist :- ") + path, mbOK, mbOK);
         return;
     }

@@ -14,6 +14,7 @@
 #include "core/db/eventrow.h"
 #include "core/db/fingerprint.h"
 #include "core/db/sqlite.h"
+#include "core/db/transaction.h"
 
 #include <QDateTime>
 #include <QList>
@@ -115,7 +116,7 @@ public:
         // Values bound for the last row, and the parameters the statement has: equal, or a
         // column would take another's value.
         int BoundValues() const { return m_bound; }
-        int ParameterCount() const { return m_stmt.parameterCount(); }
+        int ParameterCount() const { return m_server ? m_serverColumns : m_stmt.parameterCount(); }
         EventRowWriter(const EventRowWriter &) = delete;
         EventRowWriter &operator=(const EventRowWriter &) = delete;
 
@@ -124,9 +125,14 @@ public:
         explicit EventRowWriter(TdmDataBase *module);
         void begin(qint32 downLoad);
         void abandon(); // the connection is closing: drop the statement, write no more
+        void flushServerRows();
         TdmDataBase *m_module;
-        std::optional<SqliteTransaction> m_tx;
+        std::optional<DbTransaction> m_tx;
         SqliteStatement m_stmt; // after m_tx: finalized before the rollback
+        // PostgreSQL: rows go through COPY, gathered here as its text lines.
+        bool m_server = false;
+        int m_serverColumns = 0;
+        QByteArray m_lines;
         qint32 m_downLoad = 0;
         qint64 m_rows = 0;
         int m_bound = 0;

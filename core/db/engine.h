@@ -1,8 +1,14 @@
 #pragma once
-// The one door to the database file: an SQLite file reached through Qt SQL. It takes the
-// connection string and the SQL shapes the rest of the program is written in (Jet dialect:
-// `delete * from`, FORMAT(col,'yyyy/MM/dd') day ranges, trailing ";") and runs them on
-// SQLite. Values always travel as bound parameters, never inside the SQL text.
+// The one door to the database: an SQLite file, or a PostgreSQL database on a server (see
+// core/db/location.h), reached through Qt SQL. It takes the connection string and the SQL
+// shapes the rest of the program is written in (Jet dialect: `delete * from`,
+// FORMAT(col,'yyyy/MM/dd') day ranges, trailing ";") and runs them on either. Values always
+// travel as bound parameters, never inside the SQL text.
+//
+// On PostgreSQL the tables and columns carry their names exactly ("EventTable", "DownLoad"):
+// the translation quotes every name of the program's schema wherever the SQL names it, so
+// statements are written once, unquoted, for both.
+#include "core/db/location.h"
 #include "core/db/sqlite.h"
 #include "core/db/storedtime.h"
 
@@ -15,6 +21,7 @@
 #include <QVariant>
 
 struct sqlite3;
+struct pg_conn;
 
 class DbEngine {
 public:
@@ -23,22 +30,30 @@ public:
     DbEngine(const DbEngine &) = delete;
     DbEngine &operator=(const DbEngine &) = delete;
 
-    // Opens the file named by "Data Source=" in the connection string, read-write and
-    // shared with other processes. Never creates the file. Raises EDatabaseError.
+    // Opens the file (or server URI) named by "Data Source=" in the connection string,
+    // read-write and shared with other processes. Never creates a file; an empty server
+    // database gets the program's tables. Raises EDatabaseError.
     void Open(const QString &connectionString);
-    void OpenFile(const QString &path);
+    // A file path or a server URI (IsServerUri).
+    void OpenFile(const QString &location);
     // Closes the connection; queries made on it must be gone by then.
     void Close();
     bool Connected() const;
+    // The file path or server URI this connection was opened with: another connection to
+    // the same database opens it again (reports, the event counter).
     QString FilePath() const { return m_path; }
+    DbBackend Backend() const { return m_backend; }
 
     // The text after "Data Source=" up to the next ';' (empty when there is none).
     static QString DataSourceOf(const QString &connectionString);
     // Raises EDatabaseError when the file at path is not one this engine can open, with a
     // message that says what it is instead (missing, empty, an Access file, something else).
     static void CheckDatabaseFile(const QString &path);
-    // The Jet SQL shapes rewritten for SQLite. Pure text work; placeholders keep their order.
-    static QString TranslateSql(const QString &sql);
+    // The Jet SQL shapes rewritten for SQLite (or PostgreSQL). Pure text work; placeholders
+    // keep their order.
+    static QString TranslateSql(const QString &sql, DbBackend backend = DbBackend::Sqlite);
+    // The year and month "yyyy-MM" of a date-time column, as SQL of this backend.
+    QString MonthSql(const QString &column) const;
 
     struct ColumnDef {
         QString name;
@@ -55,23 +70,67 @@ public:
     QSqlQuery Query(const QString &sql, const QVariantList &params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString &sql, const QVariantList &params = {});
-    qint64 LastInsertId();
+    qint64 LastInsertId(); // SQLite only: use InsertReturningId
+    // Runs an INSERT and returns the number the database gave the new row's idColumn (on
+    // this connection, whatever other programs insert meanwhile).
+    qint64 InsertReturningId(const QString &sql, const QVariantList &params, const QString &idColumn);
     // Rows changed by this connection since it opened, and the file's data version (moves
     // when another connection commits): together they tell whether what was read is stale.
+    // A server has no data version: -1, read again every time.
     qint64 TotalChanges();
     qint64 DataVersion();
 
-    QString Version() const;          // "SQLite 3.40.1"
+    QString Version() const;          // "SQLite 3.40.1", "PostgreSQL 15.18"
     QSqlDatabase Database() const;    // for Qt models over this connection
     sqlite3 *Handle() const;          // for bulk writers using the C API on this connection
+    pg_conn *PgHandle() const;        // the same on PostgreSQL (libpq)
+
+    // PostgreSQL bulk rows: COPY table (columns) FROM STDIN in text format. Rows go in as
+    // text lines (CopyField escapes a value); CopyEnd finishes the COPY, and so does any other
+    // statement on this connection. Raises EDatabaseError.
+    void CopyBegin(const QString &table, const QStringList &columns);
+    void CopyPut(const QByteArray &lines);
+    void CopyEnd();
+    bool Copying() const { return m_copying; }
+    // Appends v to line as one COPY text field: backslash, tab, newline and CR escaped.
+    static void CopyField(QByteArray &line, QByteArrayView v);
+
+    // Transactions (DbTransaction) tell the engine they are open: a lost server connection
+    // is opened again on the next statement only outside one.
+    void TransactionBegun() { ++m_transactions; }
+    void TransactionEnded()
+    {
+        if (m_transactions > 0)
+            --m_transactions;
+    }
+    // PostgreSQL: one command without parameters or rows (transaction control); raises
+    // EDatabaseError. ServerRollback never raises: it ends an open COPY and rolls back.
+    void ServerCommand(const char *sql);
+    void ServerRollback() noexcept;
 
     // Names this connection among every one the process opens (empty while closed): a
     // transaction tells by it whether its connection is still the open one.
-    QString ConnectionId() const { return m_connectionName; }
+    // A server connection opened again counts as another one.
+    QString ConnectionId() const
+    {
+        return m_connectionName.isEmpty() ? QString() : m_connectionName + QLatin1Char('#') + QString::number(m_epoch);
+    }
+    // PostgreSQL: raises EDatabaseError with a clear message for a lost connection or a
+    // refused permission after a failed call; returns for other failures.
+    void CheckServerFailure(const QString &engineMessage, const QString &sqlState) const;
 
 private:
     QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
+    void openServer(const QString &uri);
+    void createServerSchema();
+    void beforeStatement();
+    [[noreturn]] void throwFailure(const QSqlError &e) const;
 
     QString m_connectionName;
     QString m_path;
+    DbBackend m_backend = DbBackend::Sqlite;
+    int m_epoch = 0;
+    int m_transactions = 0;
+    bool m_copying = false;
+    qint64 m_serverChanges = 0;
 };

@@ -1,5 +1,6 @@
 // The event rows of one import: one transaction, one prepared statement, bound through the
-// SQLite C API on the module's own connection, as fast as SQLite inserts at all.
+// SQLite C API on the module's own connection, as fast as SQLite inserts at all. On
+// PostgreSQL the rows stream through COPY in the same transaction as the download record.
 #include "core/db/datamodule.h"
 
 #include "core/app/clock.h"
@@ -7,6 +8,9 @@
 #include "core/db/schema.h"
 
 #include <QStringEncoder>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include <sqlite3.h>
 
@@ -19,10 +23,10 @@ std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginDownload(const QS
     std::unique_ptr<EventRowWriter> w(new EventRowWriter(this));
     w->begin(0);
     const QDateTime now = currentDateTime();
-    m_engine.Execute(QStringLiteral("INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)"), {craneId, now});
     // The number this insert was given, not the newest one: another program may be
-    // importing into the same file.
-    w->m_downLoad = qint32(m_engine.LastInsertId());
+    // importing into the same database.
+    w->m_downLoad = qint32(m_engine.InsertReturningId(
+        QStringLiteral("INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)"), {craneId, now}, QStringLiteral("DownLoad")));
     // Kept as it reads back from the file: wall clock.
     w->m_made = DownloadRow{w->m_downLoad, craneId, WallClock(now.date(), now.time())};
     return w;
@@ -44,10 +48,17 @@ void TdmDataBase::EventRowWriter::begin(qint32 downLoad)
     TdmDataBase &module = *m_module;
     if (!module.m_open[dsCrnEvent])
         module.openDataSet(dsCrnEvent);
-    sqlite3 *db = module.m_engine.Handle();
-    m_tx.emplace(module.m_engine);
-    module.m_activeWriter = this;
-    m_stmt = SqliteStatement(db, EventInsertSql(), true);
+    m_server = module.m_engine.Backend() == DbBackend::Postgres;
+    if (m_server) {
+        m_tx.emplace(module.m_engine);
+        module.m_activeWriter = this;
+        m_serverColumns = int(CraneEventColumns().size());
+    } else {
+        sqlite3 *db = module.m_engine.Handle();
+        m_tx.emplace(module.m_engine);
+        module.m_activeWriter = this;
+        m_stmt = SqliteStatement(db, EventInsertSql(), true);
+    }
     m_downLoad = downLoad;
 }
 
@@ -74,6 +85,8 @@ void TdmDataBase::EventRowWriter::StoreFingerprint(const LogFileFingerprint &f)
 {
     if (!m_tx || !m_tx->open() || !m_module)
         throw EDatabaseError(QStringLiteral("Connection to DataBase Failed"));
+    if (m_server)
+        flushServerRows();
     EnsureFingerprintTable(m_module->m_engine);
     m_module->m_engine.Execute(
         QStringLiteral("INSERT INTO LogFileFingerprintTable (DownLoad, FileName, FileSize, Sha256, ReadTime) VALUES (?, ?, ?, ?, ?)"),
@@ -121,8 +134,129 @@ inline void bindOptDouble(sqlite3_stmt *s, int i, const std::optional<double> &v
 
 } // namespace
 
+namespace {
+
+// COPY text fields: \N for null, a tab between fields.
+inline void copyNull(QByteArray &l)
+{
+    l += "\\N\t";
+}
+
+template <typename T>
+inline void copyNumber(QByteArray &l, T v)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v); // shortest text that reads back the same
+    l.append(buf, r.ptr - buf);
+    l += '\t';
+}
+
+inline void copyDouble(QByteArray &l, double v)
+{
+    if (std::isnan(v))
+        l += "NaN\t";
+    else if (std::isinf(v))
+        l += v > 0 ? "Infinity\t" : "-Infinity\t";
+    else
+        copyNumber(l, v);
+}
+
+template <typename T>
+inline void copyOptInt(QByteArray &l, const std::optional<T> &v)
+{
+    if (v)
+        copyNumber(l, int(*v));
+    else
+        copyNull(l);
+}
+
+inline void copyOptDouble(QByteArray &l, const std::optional<double> &v)
+{
+    if (v)
+        copyDouble(l, *v);
+    else
+        copyNull(l);
+}
+
+inline void copyText(QByteArray &l, const QString &v, TdmDataBase::EventRowWriter::TextCache &c)
+{
+    if (v.isNull()) {
+        copyNull(l);
+        return;
+    }
+    if (c.text.isNull() || c.text != v) {
+        c.utf8.clear();
+        DbEngine::CopyField(c.utf8, v.toUtf8());
+        c.length = int(c.utf8.size());
+        c.text = v;
+    }
+    l.append(c.utf8.constData(), c.length);
+    l += '\t';
+}
+
+// Rows gathered before they are sent: large enough that the round trips do not count.
+constexpr qsizetype kCopyChunk = 256 * 1024;
+
+} // namespace
+
+void TdmDataBase::EventRowWriter::flushServerRows()
+{
+    DbEngine &engine = m_module->m_engine;
+    if (m_lines.isEmpty())
+        return;
+    if (!engine.Copying())
+        engine.CopyBegin(kEventTable, ColumnNames(CraneEventColumns()));
+    engine.CopyPut(m_lines);
+    m_lines.clear();
+}
+
 bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
 {
+    if (m_server) {
+        if (!m_tx || !m_tx->open() || !m_module)
+            return false;
+        QByteArray &l = m_lines;
+        const qsizetype start = l.size();
+        copyNumber(l, m_downLoad);
+        copyOptInt(l, r.LogEvent);
+        copyText(l, r.EventString, m_text[0]);
+        copyNumber(l, r.EventState ? 1 : 0);
+        if (r.DateTime.isValid()) {
+            char when[kStoredTimeSize];
+            WriteStoredTime(r.DateTime, when);
+            l.append(when, kStoredTimeSize);
+            l += '\t';
+        } else {
+            copyNull(l);
+        }
+        copyNumber(l, int(r.Program));
+        copyText(l, r.ProgName, m_text[1]);
+        copyOptInt(l, r.FlyFitted);
+        copyNumber(l, int(r.Reeving));
+        for (double v : {r.LiftedLoad, r.RatedCap, r.Radius, r.MainAngle, r.AuxAngle, r.TotalLength, r.JibLength})
+            copyDouble(l, v);
+        copyOptDouble(l, r.NonFlyDeduction);
+        copyOptDouble(l, r.FlyDeduction);
+        copyDouble(l, r.TipHeight);
+        copyNumber(l, r.RollerSw ? 1 : 0);
+        copyNumber(l, r.KeySw ? 1 : 0);
+        for (double v : r.TeleLength)
+            copyDouble(l, v);
+        for (const std::optional<qint16> &v : r.TelePerc)
+            copyOptInt(l, v);
+        copyText(l, r.WindUnits, m_text[2]);
+        copyDouble(l, r.WindLimit);
+        copyDouble(l, r.WindSpeed);
+        for (const std::optional<bool> &v : r.OutRigger)
+            copyOptInt(l, v);
+        l[l.size() - 1] = '\n';
+        // Escaped text holds no tab: the tabs count the fields.
+        m_bound = int(std::count(l.cbegin() + start, l.cend(), '\t')) + 1;
+        ++m_rows;
+        if (m_lines.size() >= kCopyChunk)
+            flushServerRows();
+        return true;
+    }
     if (!m_stmt)
         return false;
     sqlite3_stmt *s = m_stmt.get();
@@ -174,6 +308,10 @@ void TdmDataBase::EventRowWriter::commit()
         throw EDatabaseError(QStringLiteral("The database was closed before the events were stored."));
     if (!m_tx || !m_tx->open() || !m_module)
         return;
+    if (m_server) {
+        flushServerRows();
+        m_module->m_engine.CopyEnd();
+    }
     m_stmt.finalize();
     m_tx->commit();
     TdmDataBase &module = *m_module;

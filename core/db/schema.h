@@ -7,6 +7,15 @@
 // yes/no -> BOOLEAN holding 0/1; date-time -> DATETIME holding zone-less wall-clock text
 // "yyyy-MM-dd HH:mm:ss.zzz" (core/db/storedtime.h); float -> REAL; text(n) -> VARCHAR(n). SQLite does not limit a
 // VARCHAR's length; the data module checks the sizes of what users type (unit register).
+//
+// On PostgreSQL the same tables and columns carry their exact names (quoted); auto-number ->
+// integer identity (by default: a copy may keep its numbers); long, short, byte -> integer;
+// yes/no -> smallint holding 0/1 (the SQL compares it with numbers on both); date-time ->
+// timestamp(3) without zone (the same wall clock, to the millisecond); float -> double
+// precision; text -> varchar without a limit (as on SQLite). Every table but DownloadReqTable
+// also gets a hidden identity column "rowid", standing for SQLite's: row order and ties.
+#include "core/db/location.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +49,7 @@ QByteArray EventInsertSql();
 
 // The CREATE TABLE statement of one of the three tables or the fingerprint table (empty for
 // another name).
-QString CreateTableSql(const QString &table);
+QString CreateTableSql(const QString &table, DbBackend backend = DbBackend::Sqlite);
 // CREATE INDEX IF NOT EXISTS statements for one of the three tables.
 QStringList CreateIndexSql(const QString &table);
 

@@ -26,7 +26,7 @@ bool TdmDataBase::AllTablesFound()
                 if (present(table))
                     continue;
                 try {
-                    m_engine.Execute(CreateTableSql(table));
+                    m_engine.Execute(CreateTableSql(table, m_engine.Backend()));
                 } catch (const EDatabaseError &) {
                     prompter().show(MsgKind::Error, QStringLiteral("Error while trying to create table :- ") + table, mbOK, mbOK);
                     UnfoundTable = table;

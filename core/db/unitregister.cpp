@@ -84,7 +84,7 @@ bool TdmDataBase::AddUnit(const QString &serialNumber, const QString &descriptio
     // once store it once.
     bool duplicate = false;
     {
-        SqliteTransaction transaction(m_engine);
+        DbTransaction transaction(m_engine, DbTransaction::Exclusive);
         duplicate = m_engine.Scalar(QStringLiteral("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1"),
                                     {serialNumber})
                         .isValid();

@@ -10,9 +10,9 @@
 
 ReportJob::ReportJob(const QString &databaseFile)
 {
-    m_engine.OpenFile(databaseFile);
+    m_engine.OpenFile(databaseFile); // a file or a server address
     // One read transaction for the report's life: its first read fixes what it sees.
-    m_snapshot.emplace(m_engine, SqliteTransaction::Deferred);
+    m_snapshot.emplace(m_engine, DbTransaction::Snapshot);
     m_report = std::make_unique<TReport>();
 }
 

@@ -4,6 +4,7 @@
 // report (preview, print, PDF, CSV) is the caller's.
 #include "core/db/datamodule.h"
 #include "core/db/engine.h"
+#include "core/db/transaction.h"
 #include "core/reports/report.h"
 
 #include <QDate>
@@ -40,7 +41,7 @@ public:
 private:
     DbEngine m_engine;
     // Never committed: nothing is written. Ends after the report's queries, before m_engine.
-    std::optional<SqliteTransaction> m_snapshot;
+    std::optional<DbTransaction> m_snapshot;
     std::unique_ptr<TReport> m_report; // before m_engine goes: its queries use the connection
 };
 

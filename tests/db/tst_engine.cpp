@@ -47,6 +47,69 @@ private slots:
         QCOMPARE(DbEngine::TranslateSql(jet), sqlite);
     }
 
+    // On a server the same shapes, with the schema's names quoted so they keep their case, and
+    // day ranges as timestamp ranges an index serves.
+    void translateForServer_data()
+    {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("postgres");
+        QTest::newRow("day range, bound")
+            << "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?;"
+            << "delete from \"EventTable\" where  (\"DateTime\" >= CAST(replace(?,'/','-') AS timestamp) AND \"DateTime\" < "
+               "CAST(replace(?,'/','-') AS timestamp) + interval '1 day')";
+        QTest::newRow("format alone") << "select FORMAT (EventTable.DateTime , 'yyyy/MM/dd') from EventTable"
+                                      << "select to_char(\"EventTable\".\"DateTime\", 'YYYY/MM/DD') from \"EventTable\"";
+        QTest::newRow("any case, texts and quoted names untouched")
+            << "select 'EventTable', \"eventtable\", 'it''s DownLoad' from eventtable e where e.downLoad = ? and x1e5 = 2e5"
+            << "select 'EventTable', \"eventtable\", 'it''s DownLoad' from \"EventTable\" e where e.\"DownLoad\" = ? and x1e5 = 2e5";
+        QTest::newRow("other words, limit") << "SELECT count(*) AS Month, rowid FROM DownloadReqTable LIMIT -1 OFFSET ?"
+                                            << "SELECT count(*) AS Month, rowid FROM \"DownloadReqTable\" LIMIT ALL OFFSET ?";
+    }
+    void translateForServer()
+    {
+        QFETCH(QString, jet);
+        QFETCH(QString, postgres);
+        QCOMPARE(DbEngine::TranslateSql(jet, DbBackend::Postgres), postgres);
+    }
+
+    void serverAddresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("parts"); // host|port|user|db|options, or "!" and the message
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full") << "postgresql://jt@db.example:6543/fleet" << true << "db.example|6543|jt|fleet|"
+                              << "PostgreSQL server db.example:6543/fleet";
+        QTest::newRow("short scheme, defaults") << "postgres://jt@10.0.0.5/fleet" << true << "10.0.0.5|-1|jt|fleet|"
+                                                << "PostgreSQL server 10.0.0.5:5432/fleet";
+        QTest::newRow("parameters") << "postgresql://jt@[::1]:5433/fleet?sslmode=require" << true << "::1|5433|jt|fleet|sslmode=require"
+                                    << "PostgreSQL server [::1]:5433/fleet";
+        QTest::newRow("password refused") << "postgresql://jt:secret@host/fleet" << true << "!must not contain a password"
+                                          << "PostgreSQL server (address not valid)";
+        QTest::newRow("password parameter refused") << "postgresql://jt@host/fleet?password=secret" << true
+                                                    << "!must not contain a password" << "PostgreSQL server (address not valid)";
+        QTest::newRow("a file") << "/data/postgresql://x.mdb" << false << "" << "SQLite file /data/postgresql://x.mdb";
+        QTest::newRow("a relative file") << "postgresql.mdb" << false << "" << "SQLite file postgresql.mdb";
+    }
+    void serverAddresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, server);
+        QFETCH(QString, parts);
+        QFETCH(QString, shown);
+        QCOMPARE(IsServerUri(text), server);
+        QCOMPARE(DescribeDbLocation(text), shown);
+        if (!server)
+            return;
+        try {
+            const ServerAddress a = ParseServerUri(text);
+            QCOMPARE(QStringList({a.host, QString::number(a.port), a.user, a.dbname, a.options}).join(QLatin1Char('|')), parts);
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(parts.startsWith(QLatin1Char('!')) && e.message().contains(parts.mid(1)), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QLatin1String("secret")), qPrintable(e.message()));
+        }
+    }
+
     // The day range is inclusive at both ends whatever the time of day, also through the
     // report's nested joins.
     void dayRanges()
@@ -266,21 +329,21 @@ private slots:
         DbFixture f;
         DbEngine &e = f.dm.Engine();
         {
-            SqliteTransaction t(e);
+            DbTransaction t(e);
             e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("gone")});
         }
         {
-            SqliteTransaction t(e);
+            DbTransaction t(e);
             e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("kept")});
             t.commit();
         }
         {
             // Its connection closed and another opened meanwhile: the old transaction can
             // no longer commit, and going away it leaves the new connection's work alone.
-            auto old = std::make_unique<SqliteTransaction>(e);
+            auto old = std::make_unique<DbTransaction>(e);
             e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("lost")});
             f.dm.OpenDBConnection(f.file);
-            SqliteTransaction now(e);
+            DbTransaction now(e);
             e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("later")});
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, old->commit());
             old.reset();
