@@ -262,20 +262,8 @@ InfoValue tInfo::ReturnVariable(tINFOVARIABLE Indx)
 
 void tInfo::SetVariable(tINFOVARIABLE Indx, const InfoValue &Value)
 {
-    const tInfoEntry &e = Entry(Indx);
-    const InfoValue value = Indx == ivSUPERVISORPASSWORD ? InfoValue(HashPassword(VarToStr(Value))) : converted(e.kind, Value);
-    switch (openKey()) {
-    case KeyState::Closed:
-        return;
-    case KeyState::Damaged:
-        remember(e.name, e.kind, value);
-        return;
-    case KeyState::Open:
-        break;
-    }
-    const KeyCloser closer{*m_backend};
-    RegistryKey key(*m_backend);
-    store(key, e.name, e.kind, value);
+    // The supervisor password is never kept in clear: it is stored hashed (as text).
+    SetEntry(Entry(Indx), Indx == ivSUPERVISORPASSWORD ? InfoValue(HashPassword(VarToStr(Value))) : Value);
 }
 
 InfoValue tInfo::ReturnEntry(const tInfoEntry &e, bool storeDefault)

@@ -46,6 +46,16 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(m_db);
 }
 
+QString SqliteLibraryVersion()
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
+void SqliteConnection::interrupt()
+{
+    sqlite3_interrupt(m_db);
+}
+
 void SqliteConnection::exec(const char *sql)
 {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -80,6 +90,11 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         other.m_stmt = nullptr;
     }
     return *this;
+}
+
+qint64 SqliteStatement::int64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
 }
 
 int SqliteStatement::parameterCount() const

@@ -19,6 +19,9 @@ constexpr int kBusyTimeoutMs = 30000;
 // Raises EDatabaseError for a failed C API call on db.
 [[noreturn]] void ThrowSqliteError(sqlite3 *db, const char *what);
 
+// The version of the SQLite library the program runs with ("3.40.1").
+QString SqliteLibraryVersion();
+
 // One connection to a database file named by a plain path: a name such as "file:x.db" is a
 // file of that name, never an SQLite URI.
 class SqliteConnection {
@@ -32,6 +35,9 @@ public:
     sqlite3 *handle() const { return m_db; }
     // Runs statements that return no rows; raises EDatabaseError.
     void exec(const char *sql);
+    // Stops the statement running on this connection; callable from any thread. The
+    // statement then fails (EDatabaseError) as interrupted.
+    void interrupt();
 
 private:
     sqlite3 *m_db = nullptr;
@@ -56,6 +62,7 @@ public:
     void run(const char *what);
     // Next row: true while there is one; raises EDatabaseError on failure.
     bool next(const char *what);
+    qint64 int64(int column) const; // of the row next() stopped on
     void reset();
     void finalize();
 

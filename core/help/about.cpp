@@ -1,13 +1,13 @@
 #include "core/help/about.h"
 
 #include "core/app/version.h"
+#include "core/db/sqlite.h"
 #include "core/help/buildinfo.h"
 
 #include <archive.h>
 #include <curl/curl.h>
 #include <hidapi.h>
 #include <sodium.h>
-#include <sqlite3.h>
 
 #include <QtGlobal>
 
@@ -18,7 +18,7 @@ QList<LibraryInfo> LinkedLibraries()
     archive.remove(QStringLiteral("libarchive "));
     return {
         {QStringLiteral("Qt"), QString::fromLatin1(qVersion()), QStringLiteral("LGPL-3.0")},
-        {QStringLiteral("SQLite"), QString::fromLatin1(sqlite3_libversion()), QStringLiteral("public domain")},
+        {QStringLiteral("SQLite"), SqliteLibraryVersion(), QStringLiteral("public domain")},
         {QStringLiteral("libcurl"), curl ? QString::fromLatin1(curl->version) : QString(), QStringLiteral("curl licence (MIT style)")},
         {QStringLiteral("libarchive"), archive, QStringLiteral("BSD-2-Clause")},
         {QStringLiteral("libsodium"), QString::fromLatin1(sodium_version_string()), QStringLiteral("ISC")},

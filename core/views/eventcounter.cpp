@@ -8,11 +8,10 @@
 #include <QThread>
 #include <atomic>
 #include <mutex>
-#include <sqlite3.h>
 
 struct EventCounter::Job {
     std::mutex lock;
-    sqlite3 *db = nullptr; // while the query runs, so cancel() can interrupt it
+    SqliteConnection *connection = nullptr; // while the query runs, so cancel() can interrupt it
     // Read by the worker without the lock (before its query) and by the queued report.
     std::atomic<bool> cancelled{false};
     bool reported = false;
@@ -33,8 +32,8 @@ void EventCounter::cancel()
     {
         std::lock_guard<std::mutex> g(m_job->lock);
         m_job->cancelled = true;
-        if (m_job->db)
-            sqlite3_interrupt(m_job->db);
+        if (m_job->connection)
+            m_job->connection->interrupt();
     }
     m_job->thread->wait();
     delete m_job->thread;
@@ -63,18 +62,21 @@ void EventCounter::start(const QString &file, quint64 ticket)
         qint64 rows = -1;
         try {
             SqliteConnection connection(file, SqliteConnection::ReadOnly);
-            sqlite3 *db = connection.handle();
             {
                 std::lock_guard<std::mutex> g(job->lock);
-                job->db = db;
+                job->connection = &connection;
             }
-            sqlite3_stmt *s = nullptr;
-            if (!job->cancelled && sqlite3_prepare_v2(db, "SELECT count(*) FROM EventTable", -1, &s, nullptr) == SQLITE_OK
-                && sqlite3_step(s) == SQLITE_ROW)
-                rows = sqlite3_column_int64(s, 0);
-            sqlite3_finalize(s);
+            try {
+                if (!job->cancelled) {
+                    SqliteStatement count(connection.handle(), "SELECT count(*) FROM EventTable");
+                    if (count.next("counting the events"))
+                        rows = count.int64(0);
+                }
+            } catch (const EDatabaseError &) {
+                // No table, unreadable, or interrupted: no count.
+            }
             std::lock_guard<std::mutex> g(job->lock);
-            job->db = nullptr;
+            job->connection = nullptr;
         } catch (const EDatabaseError &) {
             // No count: the caller shows none.
         }

@@ -46,6 +46,28 @@ const QColor kClassColours[kUtilisationClassCount] = {QColor(0x66, 0xbb, 0x6a), 
 const char *const kClassTitles[kEventClassCount] = {"Overloads", ">=90% loading warnings", "Anti-two-block alarms",
                                                     "Key switch overrides", "Wind above its limit"};
 
+// The table's column captions, short and on two lines so the table fits the page without a
+// sideways scroll; the tooltip gives the meaning and the CSV column (its header is unchanged).
+struct ColumnCaption {
+    const char *caption;
+    const char *meaning;
+};
+const ColumnCaption kTableCaptions[] = {
+    {"Unit", "Crane identifier of the downloads"},
+    {"Month", "Month of the events"},
+    {"Over-\nloads", "Overloads coming on"},
+    {">=90 %\nloading", ">=90% loading warnings coming on"},
+    {"Anti-2-\nblock", "Anti-two-block alarms coming on"},
+    {"Key\nswitch", "Key switch overrides coming on"},
+    {"Wind\nlimit", "Wind speed above its limit, alarms coming on"},
+    {"Highest\n% rated", "Highest lifted load as a share of rated capacity, in percent"},
+    {"Lifts\n< 50 %", "Event rows below 50 % of rated capacity"},
+    {"Lifts\n50-90 %", "Event rows from 50 % to below 90 % of rated capacity"},
+    {"Lifts\n90-100 %", "Event rows from 90 % up to rated capacity"},
+    {"Lifts\n100-110 %", "Event rows above rated capacity up to 110 %"},
+    {"Lifts\n> 110 %", "Event rows above 110 % of rated capacity"},
+};
+
 QChartView *newChartView(QWidget *parent, const QString &name)
 {
     auto *view = new QChartView(parent);
@@ -301,7 +323,9 @@ void TFleetSummaryPage::drawEvents()
     auto *series = new QBarSeries;
     qint64 top = 0;
     for (const QString &unit : units) {
-        auto *set = new QBarSet(unitLabel(unit));
+        // The legend names units by serial: one row holds only a few descriptions before it
+        // cuts them (the utilisation chart and the unit list show them in full).
+        auto *set = new QBarSet(unit.isEmpty() ? unitLabel(unit) : unit);
         QList<qreal> values(months.size(), 0);
         for (const FleetMonth &r : m_rows)
             if (r.Unit == unit) {
@@ -432,7 +456,13 @@ void TFleetSummaryPage::fillTable()
     const QStringList header = FleetSummaryCsvHeader().split(QLatin1Char(','));
     SummaryGrid->clear();
     SummaryGrid->setColumnCount(int(header.size()));
-    SummaryGrid->setHorizontalHeaderLabels(header);
+    for (int c = 0; c < header.size(); ++c) {
+        const bool known = c < int(std::size(kTableCaptions));
+        auto *item = new QTableWidgetItem(known ? QString::fromUtf8(kTableCaptions[c].caption) : header[c]);
+        if (known)
+            item->setToolTip(QStringLiteral("%1 (CSV column %2)").arg(QString::fromUtf8(kTableCaptions[c].meaning), header[c]));
+        SummaryGrid->setHorizontalHeaderItem(c, item);
+    }
     SummaryGrid->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r) {
         const QStringList fields = FleetSummaryCsvFields(m_rows[r]);

@@ -8,6 +8,7 @@
 
 #include <QBarSeries>
 #include <QBarSet>
+#include <QScrollBar>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -73,6 +74,12 @@ private slots:
         QVERIFY(qobject_cast<QScatterSeries *>(load[2])->count() > 0);
 
         QCOMPARE(page->SummaryGrid->rowCount(), page->rows().size());
+        // Every column in view at the window's own size: no sideways scrolling.
+        page->ChartTabs->setCurrentIndex(TFleetSummaryPage::tbTable);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCoreApplication::processEvents();
+        QCOMPARE(page->SummaryGrid->horizontalScrollBar()->maximum(), 0);
+        page->ChartTabs->setCurrentIndex(TFleetSummaryPage::tbEvents);
 
         // One unit: only its rows.
         page->UnitCMB->setCurrentIndex(1);

@@ -7,6 +7,15 @@
 
 #include <QProcess>
 
+// count event times a minute apart from start, as stored.
+inline QStringList minutes(int count, const QDateTime &start = QDateTime(QDate(2016, 3, 1), QTime(8, 0)))
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << start.addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return out;
+}
+
 struct ReportFixture : DbFixture {
     ReportFixture() { setAppPathForTesting(qEnvironmentVariable("JT_TEST_BIN_DIR")); }
     ~ReportFixture() { setAppPathForTesting(QString()); }
@@ -59,6 +68,15 @@ struct ReportFixture : DbFixture {
     }
 
     void addUnit(const QString &serial, const QString &description) { QVERIFY(dm.AddUnit(serial, description)); }
+
+    // The one-unit report of serial over every date.
+    std::unique_ptr<ReportJob> unitReport(const QString &serial)
+    {
+        ReportRequest r;
+        r.allDates = true;
+        r.plantId = serial;
+        return PrepareUnitReport(dm, r);
+    }
 };
 
 // The text of a PDF, laid out as on the page (poppler's pdftotext).

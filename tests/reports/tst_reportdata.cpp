@@ -206,14 +206,9 @@ private slots:
     {
         ReportFixture f;
         f.addUnit(QStringLiteral("1234"), QStringLiteral("Truck crane"));
-        QStringList times;
-        for (int i = 0; i < 30; ++i)
-            times << QDateTime(QDate(2016, 3, 1), QTime(8, 0)).addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const QStringList times = minutes(30);
         f.importFull(QStringLiteral("1234"), times);
-        ReportRequest r;
-        r.allDates = true;
-        r.plantId = QStringLiteral("1234");
-        auto job = PrepareUnitReport(f.dm, r);
+        auto job = f.unitReport(QStringLiteral("1234"));
         QVERIFY(job);
         const int pages = job->Report().PageCount();
         f.importFull(QStringLiteral("1234"), times, 200);

@@ -11,14 +11,6 @@
 class TestReportEngine : public QObject {
     Q_OBJECT
 
-    static QStringList minutes(int count, const QDateTime &start = QDateTime(QDate(2016, 3, 1), QTime(8, 0)))
-    {
-        QStringList out;
-        for (int i = 0; i < count; ++i)
-            out << start.addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        return out;
-    }
-
 private slots:
     void dateTimePattern_data()
     {
@@ -294,10 +286,7 @@ private slots:
         ReportFixture f;
         f.addUnit(QStringLiteral("1234"), QStringLiteral("Truck crane"));
         f.importFull(QStringLiteral("1234"), minutes(40));
-        ReportRequest r;
-        r.plantId = QStringLiteral("1234");
-        r.allDates = true;
-        auto job = PrepareUnitReport(f.dm, r);
+        auto job = f.unitReport(QStringLiteral("1234"));
         QVERIFY(job);
         const QString pdf = f.dir.filePath(QStringLiteral("kept.pdf"));
         QFile old(pdf);

@@ -165,14 +165,8 @@ private slots:
     {
         ReportFixture f;
         f.addUnit(QStringLiteral("1234"), QStringLiteral("Truck crane"));
-        QStringList times;
-        for (int i = 0; i < 1500; ++i)
-            times << QDateTime(QDate(2016, 3, 1), QTime(0, 0)).addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        f.importFull(QStringLiteral("1234"), times);
-        ReportRequest r;
-        r.allDates = true;
-        r.plantId = QStringLiteral("1234");
-        auto job = PrepareUnitReport(f.dm, r);
+        f.importFull(QStringLiteral("1234"), minutes(1500, QDateTime(QDate(2016, 3, 1), QTime(0, 0))));
+        auto job = f.unitReport(QStringLiteral("1234"));
         QVERIFY(job);
         const int pages = job->Report().PageCount();
         QVERIFY(pages > 150);

@@ -1,0 +1,269 @@
+// The same database behaviour on both kinds of database: an SQLite file and a PostgreSQL
+// server (the run's throw-away test server).
+#include "core/app/errors.h"
+#include "core/db/storedtime.h"
+#include "core/db/transaction.h"
+#include "tests/common/pgtest.h"
+#include "tests/db/backendfixture.h"
+#include "tests/testhome.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+#include <limits>
+
+class TestBackends : public QObject {
+    Q_OBJECT
+
+    // Every crane column of the row as read back, as text, in the writer's order.
+    static QStringList storedRow(DbEngine &e, qint32 downLoad, int nth)
+    {
+        QSqlQuery q = e.Query(QStringLiteral("SELECT %1 FROM EventTable WHERE DownLoad = ? ORDER BY rowid LIMIT 1 OFFSET %2")
+                                  .arg(ColumnNames(CraneEventColumns()).join(QStringLiteral(", ")))
+                                  .arg(nth),
+                              {downLoad});
+        QStringList out;
+        if (!q.next())
+            return out;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull())
+                out << QStringLiteral("<null>");
+            else if (i == 4)
+                out << StoredTimeText(ParseStoredTime(v));
+            else if (v.typeId() == QMetaType::Double)
+                out << QString::number(v.toDouble(), 'g', 17);
+            else
+                out << v.toString();
+        }
+        return out;
+    }
+
+private slots:
+    // What an import writes reads back the same, value for value: texts with the characters
+    // a bulk copy must escape, extreme numbers, nulls, times to the millisecond.
+    void rowsRoundTrip_data() { backendRows(); }
+    void rowsRoundTrip()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        CraneEventRow awkward = db.event(QStringLiteral("2016-03-12 23:59:59.999"), QStringLiteral("Tab\there"));
+        awkward.ProgName = QStringLiteral("back\\slash \\N new\nline cr\r end\\");
+        awkward.WindUnits = QStringLiteral("Größe €");
+        awkward.LogEvent = qint16(-32768);
+        awkward.Program = 32767;
+        awkward.LiftedLoad = 0.1;
+        awkward.RatedCap = 1e-300;
+        awkward.Radius = -123456.789;
+        awkward.MainAngle = std::numeric_limits<double>::max();
+        awkward.FlyFitted = false;
+        awkward.NonFlyDeduction = 2.5;
+        awkward.TelePerc[0] = qint16(-1);
+        awkward.OutRigger[3] = true;
+        CraneEventRow bare; // nulls and empty texts
+        bare.EventString = QString();
+        bare.ProgName = QStringLiteral("");
+
+        auto w = db.dm.BeginDownload(QStringLiteral("ABC\t1"));
+        QVERIFY(w->append(awkward));
+        QVERIFY(w->append(bare));
+        QCOMPARE(w->BoundValues(), w->ParameterCount());
+        w->commit();
+        DbEngine &e = db.dm.Engine();
+
+        const QStringList first = storedRow(e, w->downLoad(), 0);
+        QCOMPARE(first.size(), CraneEventColumns().size());
+        QCOMPARE(first[0], QString::number(w->downLoad()));
+        QCOMPARE(first[1], QStringLiteral("-32768"));
+        QCOMPARE(first[2], QStringLiteral("Tab\there"));
+        QCOMPARE(first[3], QStringLiteral("1"));
+        QCOMPARE(first[4], QStringLiteral("2016-03-12 23:59:59.999"));
+        QCOMPARE(first[5], QStringLiteral("32767"));
+        QCOMPARE(first[6], awkward.ProgName);
+        QCOMPARE(first[7], QStringLiteral("0"));
+        QCOMPARE(first[9], QString::number(0.1, 'g', 17));
+        QCOMPARE(first[10], QString::number(1e-300, 'g', 17));
+        QCOMPARE(first[11], QString::number(-123456.789, 'g', 17));
+        QCOMPARE(first[12], QString::number(std::numeric_limits<double>::max(), 'g', 17));
+        QCOMPARE(first[16], QStringLiteral("2.5"));
+        QCOMPARE(first[17], QStringLiteral("<null>"));
+        QCOMPARE(first[27], QStringLiteral("-1"));
+        QCOMPARE(first[33], QStringLiteral("Größe €"));
+        QCOMPARE(first[39], QStringLiteral("1"));
+
+        const QStringList second = storedRow(e, w->downLoad(), 1);
+        QCOMPARE(second[1], QStringLiteral("<null>"));
+        QCOMPARE(second[2], QStringLiteral("<null>"));
+        QCOMPARE(second[4], QStringLiteral("<null>"));
+        QCOMPARE(second[6], QStringLiteral(""));
+        QCOMPARE(second[33], QStringLiteral("<null>"));
+
+        // The download record and its list entry.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable WHERE DownLoad = ?"), {w->downLoad()}).toString(),
+                 QStringLiteral("ABC\t1"));
+        QCOMPARE(db.dm.Downloads().size(), 1);
+        QCOMPARE(db.dm.Downloads().first().DownLoad, w->downLoad());
+        QCOMPARE(db.dm.EventCount(), 2);
+    }
+
+    // A file's rows and its download record are stored together or not at all.
+    void uncommittedImportLeavesNothing_data() { backendRows(); }
+    void uncommittedImportLeavesNothing()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        const qint32 kept = db.import(QStringLiteral("1"), {QStringLiteral("2016-03-12 10:00:00.000")});
+        {
+            auto w = db.dm.BeginDownload(QStringLiteral("2"));
+            for (int i = 0; i < 5000; ++i) // beyond one chunk of a bulk copy
+                QVERIFY(w->append(db.event(QStringLiteral("2016-03-13 10:00:00.000"))));
+            // dropped uncommitted, as when a file turns out broken halfway
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
+        // The connection goes on working, and numbers are never given twice.
+        const qint32 next = db.import(QStringLiteral("3"), {QStringLiteral("2016-03-14 10:00:00.000")});
+        QVERIFY(next > kept);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {next}).toInt(), 1);
+    }
+
+    // Clearing a range of days takes every event of those days, whatever the time of day,
+    // and nothing else; then the downloads left without events.
+    void clearingDayRanges_data() { backendRows(); }
+    void clearingDayRanges()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        const qint32 early = db.import(QStringLiteral("1"), {QStringLiteral("2016-02-29 23:59:59.999"),
+                                                             QStringLiteral("2016-03-01 00:00:00.000")});
+        const qint32 inside = db.import(QStringLiteral("2"), {QStringLiteral("2016-03-01 23:59:59.999"),
+                                                              QStringLiteral("2016-03-02 23:59:59.999")});
+        const qint32 late = db.import(QStringLiteral("3"), {QStringLiteral("2016-03-03 00:00:00.000")});
+        QVERIFY(db.dm.DeleteRecordsRange(QDate(2016, 3, 1), QDate(2016, 3, 2)));
+        QCOMPARE(db.prompts.texts(), (QStringList{QStringLiteral("3 Event Records Deleted!"),
+                                                  QStringLiteral("1 Downloads Records Deleted!")}));
+        QSqlQuery q = db.dm.Engine().Query(QStringLiteral("SELECT DownLoad, DateTime FROM EventTable ORDER BY DateTime"));
+        QStringList left;
+        while (q.next())
+            left << QString::number(q.value(0).toInt()) + QLatin1Char(' ') + StoredTimeText(ParseStoredTime(q.value(1)));
+        QCOMPARE(left, (QStringList{QStringLiteral("%1 2016-02-29 23:59:59.999").arg(early),
+                                    QStringLiteral("%1 2016-03-03 00:00:00.000").arg(late)}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable WHERE DownLoad = ?"), {inside}).toInt(), 0);
+        QCOMPARE(db.dm.Downloads().size(), 2);
+    }
+
+    // The unit register: duplicates refused, edits by row, lookup.
+    void unitRegister_data() { backendRows(); }
+    void unitRegister()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        QVERIFY(db.dm.AddUnit(QStringLiteral("AB12"), QStringLiteral("Tower crane")));
+        QVERIFY(db.dm.AddUnit(QStringLiteral("CD34")));
+        QVERIFY(!db.dm.AddUnit(QStringLiteral("AB12"), QStringLiteral("again")));
+        QVERIFY(db.prompts.texts().contains(QStringLiteral("Duplicate Unit Serial Number")));
+        const QList<TdmDataBase::EquipmentRow> rows = db.dm.EquipmentRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].SerialNumber, QStringLiteral("AB12"));
+        QVERIFY(db.dm.SetDescription(rows[1].RowId, QStringLiteral("Mobile")));
+        QCOMPARE(db.dm.DownloadPlantIDQuery(QStringLiteral("CD34")), QStringLiteral("Mobile"));
+        QVERIFY(db.dm.DeleteUnit(rows[0].RowId));
+        QVERIFY(!db.dm.FindUnit(QStringLiteral("AB12")));
+        QCOMPARE(db.dm.RemoveUnit(QStringLiteral("CD34")), 1);
+        QVERIFY(db.dm.EquipmentRows().isEmpty());
+    }
+
+    // A transaction rolls back unless committed; one whose connection closed meanwhile can
+    // no longer commit and leaves the next connection's work alone.
+    void transactions_data() { backendRows(); }
+    void transactions()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        DbEngine &e = db.dm.Engine();
+        const QString insert = QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)");
+        {
+            DbTransaction t(e);
+            e.Execute(insert, {QStringLiteral("gone")});
+        }
+        {
+            DbTransaction t(e, DbTransaction::Exclusive);
+            e.Execute(insert, {QStringLiteral("kept")});
+            t.commit();
+        }
+        {
+            auto old = std::make_unique<DbTransaction>(e);
+            e.Execute(insert, {QStringLiteral("lost")});
+            db.dm.OpenDBConnection(db.location);
+            DbTransaction now(e);
+            e.Execute(insert, {QStringLiteral("later")});
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, old->commit());
+            old.reset();
+            now.commit();
+        }
+        QSqlQuery q = e.Query(QStringLiteral("SELECT SerialNumber FROM EquipmentTable ORDER BY rowid"));
+        QStringList kept;
+        while (q.next())
+            kept << q.value(0).toString();
+        QCOMPARE(kept, (QStringList{QStringLiteral("kept"), QStringLiteral("later")}));
+    }
+
+    // A first connection to an empty database makes the tables: the same names and columns
+    // as a new file's, whichever the kind.
+    void schema_data() { backendRows(); }
+    void schema()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        DbEngine &e = db.dm.Engine();
+        QVERIFY(db.dm.AllTablesFound());
+        for (const QString &table : RequiredTables()) {
+            QVERIFY2(e.TableNames().contains(table), qPrintable(e.TableNames().join(QLatin1Char(','))));
+            QStringList shown;
+            for (const DbEngine::ColumnDef &c : e.Columns(table))
+                if (!c.hidden)
+                    shown << c.name;
+            QCOMPARE(shown, ColumnNames(table == kEventTable ? CraneEventColumns()
+                                        : table == kEquipmentTable ? EquipmentColumns()
+                                                                   : DownloadReqColumns()));
+        }
+        QVERIFY(db.prompts.texts().isEmpty()); // nothing was missing
+    }
+
+    // What a server address may not carry, and what the user is told when the server wants
+    // a password the program cannot find.
+    void serverRefusals()
+    {
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        QUrl withPassword(uri);
+        withPassword.setPassword(QStringLiteral("s3cret"));
+        TdmDataBase dm;
+        try {
+            dm.OpenDBConnection(withPassword.toString());
+            QFAIL("an address with a password was used");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("must not contain a password")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QLatin1String("s3cret")), qPrintable(e.message()));
+        }
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", QFile::encodeName(QDir::homePath() + QStringLiteral("/no-such-pgpass")));
+        try {
+            dm.OpenDBConnection(uri);
+            QFAIL("connected without a password");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("~/.pgpass")), qPrintable(e.message()));
+        }
+        if (oldPassFile.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", oldPassFile);
+        QVERIFY(!dm.Connected());
+        dm.OpenDBConnection(uri); // with the password file back
+        QVERIFY(dm.Connected());
+        QVERIFY(dm.Engine().Version().startsWith(QLatin1String("PostgreSQL ")));
+    }
+};
+
+JT_TEST_MAIN(QCoreApplication, TestBackends)
+#include "tst_backends.moc"
