@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -141,6 +142,10 @@ int SaveScreenshots(TProgram &program, const QString &folder)
                 w->FleetSummarySHT->RefreshLoadChart(); // thinned to the width now shown
             shot(w, QString::fromLatin1(tabs[i]));
         }
+        // The page as exported, to be looked at as rendered pages.
+        QFile pdf(QDir(folder).filePath(QStringLiteral("16-fleet-summary.pdf")));
+        if (pdf.open(QIODevice::WriteOnly))
+            w->FleetSummarySHT->WritePdf(pdf);
         w->FleetSummarySHT->ChartTabs->setCurrentIndex(0);
         downloads->SetCurrent(keep);
         w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);

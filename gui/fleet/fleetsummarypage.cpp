@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <numeric>
 
 namespace {
 
@@ -520,13 +521,19 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
         p.drawText(QRectF(page.left(), top, page.width(), 2.5 * unit), Qt::AlignLeft | Qt::AlignVCenter, periodText());
         top += 3.5 * unit;
     };
-    // A chart drawn at a fixed on-screen size, scaled onto its place: the same picture at any
-    // printer resolution.
+    // A chart is laid out in its scene at its place's size in screen pixels and scaled onto
+    // it, so its text prints at its own point size at any printer resolution; then it gets its
+    // on-screen size back. (A view on a hidden tab is not resized until shown: resizing the view
+    // would paint a stale layout.)
+    const qreal toScreen = 96.0 / device->logicalDpiX();
     auto chart = [&](QChartView *view, const QRectF &target) {
-        const QSize shown = view->size();
-        view->resize(1000, 560);
-        static_cast<QGraphicsView *>(view)->render(&p, target, QRect(), Qt::KeepAspectRatio);
-        view->resize(shown);
+        QChart *c = view->chart();
+        const QSizeF shown = c->size();
+        const QRectF source(QPointF(0, 0), target.size() * toScreen);
+        c->setPos(0, 0);
+        c->resize(source.size());
+        view->scene()->render(&p, target, source, Qt::KeepAspectRatio);
+        c->resize(shown);
     };
 
     qreal top = 0;
@@ -541,36 +548,69 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
     chart(LoadChart, QRectF(page.left(), top, page.width(), page.height() * 0.45));
     top += page.height() * 0.47;
 
-    // The table, as many pages as it takes.
+    // The table, as many pages as it takes, under the on-screen captions (the CSV names do not
+    // fit their columns). Each column as wide as its widest text; what is left of the page
+    // width is shared out evenly.
     const QStringList header = FleetSummaryCsvHeader().split(QLatin1Char(','));
-    p.setFont(body);
-    const qreal rowH = QFontMetricsF(body, device).height() * 1.35;
-    const qreal firstCol = page.width() * 0.22;
-    const qreal col = (page.width() - firstCol) / qreal(header.size() - 1);
-    auto cellRect = [&](int c, qreal y) {
-        return c == 0 ? QRectF(page.left(), y, firstCol, rowH) : QRectF(page.left() + firstCol + (c - 1) * col, y, col, rowH);
-    };
-    auto drawRow = [&](const QStringList &fields, bool bold) {
-        QFont f = body;
-        f.setBold(bold);
-        p.setFont(f);
-        for (int c = 0; c < fields.size(); ++c)
-            p.drawText(cellRect(c, top), (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, fields[c]);
-        top += rowH;
-    };
-    drawRow(header, true);
+    QStringList captions;
+    for (int c = 0; c < header.size(); ++c)
+        captions << (c < int(std::size(kTableCaptions)) ? QString::fromUtf8(kTableCaptions[c].caption) : header[c]);
+    QList<QStringList> lines;
     for (const FleetMonth &r : m_rows) {
+        QStringList fields = FleetSummaryCsvFields(r);
+        fields[0] = unitLabel(r.Unit);
+        lines << fields;
+    }
+    QFont bold = body;
+    bold.setBold(true);
+    const QFontMetricsF plainMetrics(body, device), boldMetrics(bold, device);
+    const qreal rowH = plainMetrics.height() * 1.35;
+    const qreal pad = plainMetrics.averageCharWidth() * 1.5;
+    QList<qreal> widths(header.size(), 0);
+    for (int c = 0; c < header.size(); ++c) {
+        for (const QString &part : captions[c].split(QLatin1Char('\n')))
+            widths[c] = std::max(widths[c], boldMetrics.horizontalAdvance(part));
+        for (const QStringList &fields : lines)
+            widths[c] = std::max(widths[c], plainMetrics.horizontalAdvance(fields.value(c)));
+        widths[c] += pad;
+    }
+    const qreal used = std::accumulate(widths.begin(), widths.end(), 0.0);
+    for (qreal &w : widths)
+        w = used > page.width() ? w * page.width() / used : w + (page.width() - used) / qreal(widths.size());
+    auto drawRow = [&](const QStringList &fields, const QFont &font, int rows) {
+        p.setFont(font);
+        qreal left = page.left();
+        for (int c = 0; c < fields.size() && c < widths.size(); ++c) {
+            // Text keeps a gap to the column on its right.
+            const QRectF cell(left, top, widths[c] - (c == 0 ? 0 : pad / 2), rowH * rows);
+            p.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, fields[c]);
+            left += widths[c];
+        }
+        top += rowH * rows;
+    };
+    drawRow(captions, bold, 2);
+    for (const QStringList &fields : lines) {
         if (top + rowH > page.bottom()) {
             device->newPage();
             top = 0;
-            drawRow(header, true);
+            drawRow(captions, bold, 2);
         }
-        QStringList fields = FleetSummaryCsvFields(r);
-        fields[0] = unitLabel(r.Unit);
-        drawRow(fields, false);
+        drawRow(fields, body, 1);
     }
     p.end();
     return true;
+}
+
+bool TFleetSummaryPage::WritePdf(QIODevice &d)
+{
+    QPdfWriter pdf(&d);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(QPageLayout::Landscape);
+    pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    pdf.setResolution(150);
+    pdf.setTitle(QStringLiteral("Fleet Summary"));
+    pdf.setCreator(QStringLiteral("Jib Data Tracer"));
+    return PaintDocument(&pdf);
 }
 
 void TFleetSummaryPage::ExportPdf()
@@ -583,17 +623,7 @@ void TFleetSummaryPage::ExportPdf()
     QString why;
     const bool ok = saveBytes(
         path,
-        [&](QIODevice &d) {
-            QPdfWriter pdf(&d);
-            pdf.setPageSize(QPageSize(QPageSize::A4));
-            pdf.setPageOrientation(QPageLayout::Landscape);
-            pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-            pdf.setResolution(150);
-            pdf.setTitle(QStringLiteral("Fleet Summary"));
-            pdf.setCreator(QStringLiteral("Jib Data Tracer"));
-            return PaintDocument(&pdf);
-        },
-        &why);
+        [&](QIODevice &d) { return WritePdf(d); }, &why);
     if (!ok) {
         prompter().error(QStringLiteral("The fleet summary could not be saved as %1: %2").arg(QDir::toNativeSeparators(path), why));
         return;

@@ -46,6 +46,8 @@ public:
     void ExportCsv();
     // Paints the page's printout onto a device (PDF writer or printer); false when nothing to paint.
     bool PaintDocument(QPagedPaintDevice *device);
+    // The PDF of ExportPdf (A4 landscape) written to d.
+    bool WritePdf(QIODevice &d);
 
     const QList<FleetMonth> &rows() const { return m_rows; }
 
