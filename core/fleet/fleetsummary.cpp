@@ -1,6 +1,7 @@
 #include "core/fleet/fleetsummary.h"
 
 #include "core/db/engine.h"
+#include "core/db/storedtime.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +21,7 @@ constexpr tEventClass kClasses[kEventClassCount] = {tEventClass::ecOverload, tEv
 // they are; a name from the file's own list is stored as the unit wrote it (often in capitals)
 // followed by a line feed and maybe a second part, so such a name is matched by its first
 // line, ignoring case and surrounding spaces.
-QString alarmClassSql(QVariantList &params)
+QString alarmClassSql(QVariantList &params, DbBackend backend)
 {
     QStringList whens;
     QVariantList lowered;
@@ -32,11 +33,14 @@ QString alarmClassSql(QVariantList &params)
         }
     }
     params += lowered;
+    // The position of the first line feed, in the backend's SQL.
+    const QString lineFeed = backend == DbBackend::Postgres ? QStringLiteral("strpos(EventString, chr(10))")
+                                                            : QStringLiteral("instr(EventString, char(10))");
     return QStringLiteral("CASE WHEN EventState = 1 THEN CASE EventString %1 ELSE "
-                          "CASE WHEN instr(EventString, char(10)) > 0 THEN "
-                          "CASE lower(trim(substr(EventString, 1, instr(EventString, char(10)) - 1))) %1 ELSE 0 END "
+                          "CASE WHEN %2 > 0 THEN "
+                          "CASE lower(trim(substr(EventString, 1, %2 - 1))) %1 ELSE 0 END "
                           "ELSE 0 END END ELSE 0 END")
-        .arg(whens.join(QLatin1Char(' ')));
+        .arg(whens.join(QLatin1Char(' ')), lineFeed);
 }
 
 // Stored times are "YYYY-MM-DD HH:MM:SS.zzz": the milliseconds of that wall-clock time counted
@@ -79,7 +83,7 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
     // when a period is given); the few result rows are added up per unit here. One count per
     // group instead of a sum per column per row: on a year of a large fleet that halves the work.
     QVariantList params;
-    const QString alarm = alarmClassSql(params);
+    const QString alarm = alarmClassSql(params, engine.Backend());
     // Compared as products, not quotients. Loads are single-precision values of a few digits
     // (11.07 of 12.3 is 90 % on the unit's display but a hair under in binary): a share within
     // a millionth of a boundary counts as on it.
@@ -108,7 +112,8 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
         where << QStringLiteral("DownLoad IN (SELECT DownLoad FROM DownloadReqTable WHERE CraneID = ?)");
         params << filter.unit;
     }
-    const QString sql = QStringLiteral("SELECT DownLoad, substr(DateTime, 1, 7) AS Month, "
+    const QString sql = QStringLiteral("SELECT DownLoad, ") + engine.MonthSql(QStringLiteral("DateTime"))
+                        + QStringLiteral(" AS Month, "
                                        "%1 AS Alarm, "
                                        "%2 AS Utilisation, count(*), max(CASE WHEN RatedCap > 0 THEN LiftedLoad * 100.0 / RatedCap END) "
                                        "FROM EventTable%3 GROUP BY DownLoad, Month, Alarm, Utilisation")
@@ -168,7 +173,7 @@ LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
 {
     LoadSeries s;
     QVariantList params;
-    const QString alarm = alarmClassSql(params);
+    const QString alarm = alarmClassSql(params, engine.Backend());
     params << downLoad;
     QSqlQuery q = engine.Query(QStringLiteral("SELECT DateTime, LiftedLoad, RatedCap, %1 = %2 FROM EventTable WHERE DownLoad = ? "
                                               "ORDER BY DateTime, rowid")
@@ -183,7 +188,10 @@ LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
     qint64 offset = 0;
     while (q.next()) {
         ++s.rows;
-        const std::optional<qint64> wall = wallClockMsecs(q.value(0).toString().toLatin1());
+        // A server gives a date-time value, a file the stored text.
+        const QVariant when = q.value(0);
+        const std::optional<qint64> wall = wallClockMsecs(
+            when.typeId() == QMetaType::QDateTime ? StoredTimeText(ParseStoredTime(when)).toLatin1() : when.toString().toLatin1());
         if (!wall)
             continue;
         // The local offset of the day, looked up once a day.

@@ -40,8 +40,10 @@ namespace {
 
 // The register joined as one row per serial number (the first registered): a file from an
 // older program may list a unit twice, and a join with both rows would print its events twice.
+// Written without SQLite's bare columns beside an aggregate, so a server runs it too.
 const QString kRegisteredUnits = QStringLiteral(
-    "(SELECT SerialNumber, Description, MIN(rowid) FROM EquipmentTable GROUP BY SerialNumber) AS EquipmentTable");
+    "(SELECT u.SerialNumber, u.Description FROM EquipmentTable u WHERE u.rowid = "
+    "(SELECT MIN(f.rowid) FROM EquipmentTable f WHERE f.SerialNumber = u.SerialNumber)) AS EquipmentTable");
 
 } // namespace
 

@@ -1,17 +1,20 @@
 #include "core/views/eventcounter.h"
 
 #include "core/app/errors.h"
+#include "core/db/engine.h"
 #include "core/db/sqlite.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
+#include <libpq-fe.h>
 #include <mutex>
 
 struct EventCounter::Job {
     std::mutex lock;
     SqliteConnection *connection = nullptr; // while the query runs, so cancel() can interrupt it
+    PGcancel *server = nullptr;             // the same on a server
     // Read by the worker without the lock (before its query) and by the queued report.
     std::atomic<bool> cancelled{false};
     bool reported = false;
@@ -34,6 +37,10 @@ void EventCounter::cancel()
         m_job->cancelled = true;
         if (m_job->connection)
             m_job->connection->interrupt();
+        if (m_job->server) {
+            char why[256];
+            PQcancel(m_job->server, why, int(sizeof why));
+        }
     }
     m_job->thread->wait();
     delete m_job->thread;
@@ -60,7 +67,26 @@ void EventCounter::start(const QString &file, quint64 ticket)
     EventCounter *self = this; // outlives the thread: cancel() waits for it
     job->thread = QThread::create([job, file, ticket, self] {
         qint64 rows = -1;
-        try {
+        if (IsServerUri(file)) {
+            // A connection of the worker thread's own.
+            try {
+                DbEngine engine;
+                engine.OpenFile(file);
+                {
+                    std::lock_guard<std::mutex> g(job->lock);
+                    job->server = PQgetCancel(engine.PgHandle());
+                }
+                try {
+                    if (!job->cancelled)
+                        rows = engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong();
+                } catch (const EDatabaseError &) {
+                }
+                std::lock_guard<std::mutex> g(job->lock);
+                PQfreeCancel(job->server);
+                job->server = nullptr;
+            } catch (const EDatabaseError &) {
+            }
+        } else try {
             SqliteConnection connection(file, SqliteConnection::ReadOnly);
             {
                 std::lock_guard<std::mutex> g(job->lock);

@@ -133,8 +133,14 @@ TSettingsPage::TSettingsPage(QWidget *parent) : QWidget(parent)
     SettingsGrid->setWordWrap(false);
     SettingsGrid->setTextElideMode(Qt::ElideMiddle);
 
+    DatabaseKindLBL = new QLabel(this);
+    DatabaseKindLBL->setObjectName(QStringLiteral("DatabaseKindLBL"));
+    DatabaseKindLBL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DatabaseKindLBL->setWordWrap(true);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(DatabaseKindLBL);
     layout->addWidget(SettingsGrid, 1);
 
     connect(PasswordEDT, &QLineEdit::textChanged, this, GuardedSlot(this, &TSettingsPage::PasswordEDTChange));
@@ -201,8 +207,19 @@ void TSettingsPage::LoginBTNClick()
     RefillGrid();
 }
 
+void TSettingsPage::ShowDatabaseKind()
+{
+    // The database the program is connected to; the one the settings name while none is.
+    TdmDataBase *dm = dmDataBase();
+    const bool connected = dm && dm->Connected();
+    const QString location = connected ? dm->Engine().FilePath() : TdmDataBase::DatabaseFilePath();
+    DatabaseKindLBL->setText(QStringLiteral("Database in use: ") + DescribeDbLocation(location)
+                             + (connected ? QString() : QStringLiteral(" (not connected)")));
+}
+
 void TSettingsPage::RefillGrid()
 {
+    ShowDatabaseKind();
     const QSignalBlocker block(SettingsGrid);
     SettingsGrid->setRowCount(kInfoVariableCount);
     for (int i = 0; i < kInfoVariableCount; ++i) {
@@ -302,6 +319,7 @@ bool TSettingsPage::BrowseBTNClick()
     m_chosenFile = path;
     setCellText(ivDATABASEPATH + 1, folderWithSeparator(path));
     setCellText(ivDATABASENAME + 1, QFileInfo(path).fileName());
+    ShowDatabaseKind();
     emit databaseOpened();
     return true;
 }

@@ -3,6 +3,7 @@
 // database file dialog that "&Load Database File" shares.
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -51,6 +52,9 @@ public:
     QPushButton *BrowseBTN;
     QPushButton *ChangePasswordBTN;
     QTableWidget *SettingsGrid;
+    // Which kind of database is in use: "SQLite file ..." or "PostgreSQL server host:port/db".
+    QLabel *DatabaseKindLBL;
+    void ShowDatabaseKind();
 
 signals:
     // "&Reload" wants the data sources reactivated and the viewer's counter refreshed.

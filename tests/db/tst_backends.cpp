@@ -3,6 +3,8 @@
 #include "core/app/errors.h"
 #include "core/db/storedtime.h"
 #include "core/db/transaction.h"
+#include "core/logfile/importer.h"
+#include "tests/common/logfilebuilder.h"
 #include "tests/common/pgtest.h"
 #include "tests/db/backendfixture.h"
 #include "tests/testhome.h"
@@ -228,6 +230,64 @@ private slots:
                                                                    : DownloadReqColumns()));
         }
         QVERIFY(db.prompts.texts().isEmpty()); // nothing was missing
+    }
+
+    // The server drops the connection halfway through a file: nothing of the file is
+    // stored, the file stays where it was, the user is told why, and the next action finds
+    // the server again.
+    void connectionLostMidImport()
+    {
+        BackendDb db;
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        Info().RegPath = tInfo::kKeyPath;
+        Info().SetVariable(ivBACKUPONREADLOGFILE, false);
+        Info().SetVariable(ivDELETEONREADLOGFILE, true);
+        db.location = uri;
+        db.dm.OpenDBConnection(uri);
+        const qint32 before = db.import(QStringLiteral("1"), {QStringLiteral("2016-03-12 10:00:00.000")});
+
+        QList<LogRecord> records(30000);
+        const QString path = db.dir.filePath(QStringLiteral("ABCDE1234_160312.crs"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(LogFileBuilder::plain({QByteArray("MAIN")}, records));
+        }
+        const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        QString why;
+        const QString admin = QStringLiteral("admin_terminate");
+        bool terminated = false;
+        {
+            QSqlDatabase adminDb = PgTestServer::connect(PgTestServer::adminUri(), admin, &why);
+            QVERIFY2(adminDb.isOpen(), qPrintable(why));
+            ImportCallbacks callbacks;
+            callbacks.progress = [&](qsizetype, qsizetype, int rows) {
+                if (!terminated && rows > 0) {
+                    QSqlQuery q(adminDb);
+                    terminated = q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)) && q.next() && q.value(0).toBool();
+                }
+                return true;
+            };
+            const ImportFileResult r = TLogFileImporter(&db.dm).ReadLogFile(path, callbacks);
+            QVERIFY(terminated);
+            QVERIFY(!r.loaded || !r.ok());
+            QCOMPARE(r.downLoad, 0);
+            QCOMPARE(r.disposition, ImportFileResult::Kept);
+        }
+        QSqlDatabase::removeDatabase(admin);
+        QVERIFY(QFile::exists(path));
+        const QString told = db.prompts.texts().join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(QLatin1String("connection to the database server was lost")), qPrintable(told));
+        QVERIFY2(told.contains(QLatin1String("Nothing of it was stored")), qPrintable(told));
+
+        // The next action connects again and finds only what was committed.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT max(DownLoad) FROM DownloadReqTable")).toInt(), before);
+        const ImportFileResult again = TLogFileImporter(&db.dm).ReadLogFile(path);
+        QVERIFY(again.ok());
+        QCOMPARE(again.rows, 30000);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {again.downLoad}).toInt(), 30000);
     }
 
     // What a server address may not carry, and what the user is told when the server wants
