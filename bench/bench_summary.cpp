@@ -145,9 +145,11 @@ int main(int argc, char **argv)
             n = one.Engine().Scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = 1")).toLongLong();
         });
         const Timing draw = median(runs, [&] { drawLoad(one.Engine(), 1); });
+        const Timing read = median(runs, [&] { LoadOverTime(one.Engine(), 1, 800); });
         std::printf("load-over-time chart of a %lld-event download read, thinned and drawn: %.1f ms wall, %.1f ms CPU (target <= 200); "
                     "count(*) %.1f ms wall, %.1f ms CPU\n",
                     static_cast<long long>(n), draw.wall, draw.cpu, count.wall, count.cpu);
+        std::printf("  of which reading and thinning: %.1f ms wall, %.1f ms CPU\n", read.wall, read.cpu);
     }
     const qint32 big = dm.Engine().Scalar(QStringLiteral("SELECT max(DownLoad) FROM DownloadReqTable")).toInt();
     const Timing drawBig = median(1, [&] { drawLoad(engine, big); });

@@ -63,7 +63,9 @@ QByteArray errorName(int i) { return "ALARM NUMBER " + QByteArray::number(i); }
 QByteArray progName(int i) { return "PROGRAM " + QByteArray::number(i); }
 
 // Writes the file in chunks so that generating it needs little memory. Returns its size.
-qint64 writeFile(const QString &path, bool header, qint64 records)
+// Records first .. first + records - 1: files of different ranges differ in every byte of
+// their records (the import tells files apart by their contents).
+qint64 writeFile(const QString &path, bool header, qint64 records, qint64 first = 0)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -80,7 +82,7 @@ qint64 writeFile(const QString &path, bool header, qint64 records)
     for (int i = 0; i < kProgNames; ++i)
         b.entry(progName(i), header ? 35 : 34);
     b.marker();
-    for (qint64 i = 0; i < records; ++i) {
+    for (qint64 i = first; i < first + records; ++i) {
         b.record(benchRecord(i));
         if (b.size() > (1 << 20)) {
             f.write(b.bytes);

@@ -5,6 +5,17 @@
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
 
+namespace {
+
+// A login that may only read learns why from the message itself: the server's refusal is
+// added to it (other failures go to the error log only, as ever).
+QString refusal(const EDatabaseError &e)
+{
+    return e.message().startsWith(QLatin1String("Not allowed")) ? QLatin1Char('\n') + e.message() : QString();
+}
+
+} // namespace
+
 int TdmDataBase::DeleteEventRecordRange(const QDate &from, const QDate &to)
 {
     if (!from.isValid() || !to.isValid())
@@ -17,7 +28,7 @@ int TdmDataBase::DeleteEventRecordRange(const QDate &from, const QDate &to)
     } catch (const EDatabaseError &e) {
         HandleApplicationException(e);
         m_clearFailed = true;
-        prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Event Records!"), mbOK, mbOK);
+        prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Event Records!") + refusal(e), mbOK, mbOK);
         return 0;
     }
     eventRowsChanged(-count);
@@ -33,7 +44,7 @@ int TdmDataBase::DeleteDownloadRecordRange()
     } catch (const EDatabaseError &e) {
         HandleApplicationException(e);
         m_clearFailed = true;
-        prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Download Records!"), mbOK, mbOK);
+        prompter().show(MsgKind::Information, QStringLiteral("Error Deleting Download Records!") + refusal(e), mbOK, mbOK);
         return 0;
     }
     prompter().show(MsgKind::Information, QString::number(count) + QStringLiteral(" Downloads Records Deleted!"), mbOK, mbOK);

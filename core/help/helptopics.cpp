@@ -17,6 +17,7 @@ QString HelpTopicPage(int context)
     case hcClearRecords: return QStringLiteral("clearing.html");
     case hcDebugSheet: return QStringLiteral("display-unit.html#debug-sheet");
     case hcReports: return QStringLiteral("reports.html");
+    case hcFleetSummary: return QStringLiteral("fleet.html");
     default: return QString::fromLatin1(kHelpContentsPage);
     }
 }

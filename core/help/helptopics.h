@@ -17,6 +17,7 @@ enum HelpContext : int {
     hcClearRecords = 700,
     hcDebugSheet = 800,
     hcReports = 900,
+    hcFleetSummary = 1000,
 };
 
 // The manual page of a context, relative to the manual's folder, with the anchor of the

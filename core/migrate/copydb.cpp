@@ -1,8 +1,10 @@
 #include "core/migrate/copydb.h"
 
 #include "core/db/engine.h"
+#include "core/db/location.h"
 #include "core/db/schema.h"
 #include "core/db/sqlite.h"
+#include "core/db/transaction.h"
 #include "core/migrate/newfile.h"
 
 #include <QFile>
@@ -63,6 +65,25 @@ QString sqliteType(const QString &declared)
     return declared.isEmpty() ? QString() : declared;
 }
 
+// The same on a server: the kinds the program's own server tables use.
+QString serverType(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("SMALLINT")) || t.contains(QLatin1String("BOOL")))
+        return QStringLiteral("smallint");
+    if (t.contains(QLatin1String("INT")))
+        return QStringLiteral("bigint");
+    if (t.contains(QLatin1String("TIMESTAMP")) || t.contains(QLatin1String("DATETIME")))
+        return QStringLiteral("timestamp(3)");
+    if (t.contains(QLatin1String("DOUBLE")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")))
+        return QStringLiteral("double precision");
+    if (t.contains(QLatin1String("BYTEA")) || t.contains(QLatin1String("BLOB")))
+        return QStringLiteral("bytea");
+    if (t.startsWith(QLatin1String("NUMERIC")))
+        return QStringLiteral("numeric");
+    return QStringLiteral("text");
+}
+
 // A value as the SQLite file keeps it: the storage class follows the value, as it did in the
 // source.
 void bindValue(sqlite3_stmt *s, int p, const QVariant &v)
@@ -111,15 +132,41 @@ struct TablePlan {
     QStringList sourceColumns;
     QStringList targetColumns;
     QStringList selectList; // what the source query reads, column by column
-    QStringList extraColumns; // beyond the program's table, "name TYPE" for the target
+    QList<int> extraColumns;  // columns beyond the program's table (indexes into the lists)
+    QStringList sourceTypes;  // declared types, as the source names them
     int downLoadColumn = -1;
     // Source's check figures: rows, then the non-empty values of every column, then the sum
     // of DownLoad.
     QList<qint64> figures;
 };
 
-// The target side: a new SQLite file written under a temporary name.
-class SqliteTarget {
+QList<qint64> readFigures(DbEngine &db, const QString &sql)
+{
+    QSqlQuery q = db.Query(sql);
+    QList<qint64> out;
+    if (!q.next())
+        return out;
+    for (int i = 0; i < q.record().count(); ++i)
+        out << q.value(i).toLongLong();
+    return out;
+}
+
+// Where the copy goes: a new SQLite file, or an empty server database.
+class CopyTarget {
+public:
+    virtual ~CopyTarget() = default;
+    virtual void createTable(const TablePlan &t) = 0;
+    virtual void beginRows(const TablePlan &t) = 0;
+    virtual void row(const QSqlQuery &source, int columns) = 0;
+    virtual void endRows() = 0;
+    // The first row of a check query, as numbers.
+    virtual QList<qint64> figures(const QString &sql) = 0;
+    // Indexes, the next download number, commit; the copy is in place after it.
+    virtual void finish(qint64 largestDownLoad) = 0;
+};
+
+// A new SQLite file, written under a temporary name and renamed into place at the end.
+class SqliteTarget : public CopyTarget {
 public:
     explicit SqliteTarget(const QString &target) : m_target(target)
     {
@@ -136,7 +183,7 @@ public:
         m_db->exec("PRAGMA cache_size=-65536");
         m_transaction.emplace(m_db->handle(), SqliteTransaction::Immediate);
     }
-    ~SqliteTarget()
+    ~SqliteTarget() override
     {
         m_rows.finalize();
         m_transaction.reset();
@@ -146,25 +193,25 @@ public:
                 QFile::remove(m_temp + QLatin1String(suffix));
     }
 
-    void createTable(const TablePlan &t, const QStringList &sourceTypes)
+    void createTable(const TablePlan &t) override
     {
+        m_tables << t.target;
         if (t.ours) {
             m_db->exec(CreateTableSql(t.target).toUtf8().constData());
-            for (const QString &c : t.extraColumns)
-                m_db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(t.target), c).toUtf8().constData());
+            for (int i : t.extraColumns)
+                m_db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                               .arg(quoted(t.target), quoted(t.targetColumns[i]), sqliteType(t.sourceTypes[i]))
+                               .toUtf8()
+                               .constData());
             return;
         }
         QStringList defs;
         for (int i = 0; i < t.targetColumns.size(); ++i)
-            defs << (quoted(t.targetColumns[i]) + QLatin1Char(' ') + sqliteType(sourceTypes[i])).trimmed();
+            defs << (quoted(t.targetColumns[i]) + QLatin1Char(' ') + sqliteType(t.sourceTypes[i])).trimmed();
         m_db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.target), defs.join(QStringLiteral(", "))).toUtf8().constData());
     }
-    static QString columnDef(const QString &name, const QString &sourceType)
-    {
-        return (quoted(name) + QLatin1Char(' ') + sqliteType(sourceType)).trimmed();
-    }
 
-    void beginRows(const TablePlan &t)
+    void beginRows(const TablePlan &t) override
     {
         QStringList cols, marks;
         for (const QString &c : t.targetColumns) {
@@ -175,15 +222,15 @@ public:
                                                    .arg(quoted(t.target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                                                    .toUtf8());
     }
-    void row(const QSqlQuery &source, int columns)
+    void row(const QSqlQuery &source, int columns) override
     {
         for (int i = 0; i < columns; ++i)
             bindValue(m_rows.get(), i + 1, source.value(i));
         m_rows.run("Writing the copy");
     }
-    void endRows() { m_rows.finalize(); }
+    void endRows() override { m_rows.finalize(); }
 
-    QList<qint64> figures(const QString &sql)
+    QList<qint64> figures(const QString &sql) override
     {
         SqliteStatement s(m_db->handle(), sql.toUtf8());
         if (!s.next("Checking the copy"))
@@ -194,7 +241,7 @@ public:
         return out;
     }
 
-    void finish(qint64 largestDownLoad)
+    void finish(qint64 largestDownLoad) override
     {
         for (const QString &table : RequiredTables() + QStringList{kFingerprintTable})
             if (m_tables.contains(table))
@@ -219,8 +266,6 @@ public:
         m_done = true;
         SyncToDisk(QFileInfo(m_target).absolutePath());
     }
-    void noteTable(const QString &name) { m_tables << name; }
-
 private:
     QString m_target;
     QString m_temp;
@@ -231,16 +276,120 @@ private:
     bool m_done = false;
 };
 
-QList<qint64> readFigures(DbEngine &db, const QString &sql)
+// One value as a field of COPY's text format.
+void copyValue(QByteArray &line, const QVariant &v, bool bytes)
 {
-    QSqlQuery q = db.Query(sql);
-    QList<qint64> out;
-    if (!q.next())
-        return out;
-    for (int i = 0; i < q.record().count(); ++i)
-        out << q.value(i).toLongLong();
-    return out;
+    if (v.isNull()) {
+        line += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        line += v.toBool() ? '1' : '0';
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        line += QByteArray::number(v.toDouble(), 'g', 17);
+        return;
+    case QMetaType::QByteArray:
+        if (bytes) {
+            line += "\\\\x" + v.toByteArray().toHex();
+            return;
+        }
+        break;
+    case QMetaType::QDateTime:
+        DbEngine::CopyField(line, StoredTimeText(v.toDateTime()).toUtf8());
+        return;
+    default:
+        break;
+    }
+    DbEngine::CopyField(line, v.toString().toUtf8());
 }
+
+// An empty database on a server, filled in one transaction; nobody else writes to the
+// program's tables until it commits.
+class ServerTarget : public CopyTarget {
+public:
+    explicit ServerTarget(const QString &uri)
+    {
+        m_db.OpenFile(uri); // an empty database gets the program's tables here
+        m_transaction.emplace(m_db, DbTransaction::Write);
+        m_db.Execute(QStringLiteral("LOCK TABLE %1, %2, %3 IN EXCLUSIVE MODE").arg(quoted(kDownloadReqTable), quoted(kEquipmentTable), quoted(kEventTable)));
+        for (const QString &t : m_db.TableNames()) {
+            if (ourName(t).isEmpty())
+                throw EDatabaseError(QStringLiteral("%1 is not empty: it holds the table %2. A copy goes into a new, empty database only.").arg(uri, t));
+            if (m_db.Scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(t))).isValid())
+                throw EDatabaseError(QStringLiteral("%1 is not empty: table %2 holds rows. A copy goes into a new, empty database only.").arg(uri, t));
+        }
+        m_present = m_db.TableNames();
+    }
+
+    void createTable(const TablePlan &t) override
+    {
+        if (t.ours && m_present.contains(t.target)) {
+            for (int i : t.extraColumns)
+                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(t.target), quoted(t.targetColumns[i]), serverType(t.sourceTypes[i])));
+            return;
+        }
+        if (t.ours) {
+            m_db.Execute(CreateTableSql(t.target, DbBackend::Postgres));
+            for (const QString &sql : CreateIndexSql(t.target))
+                m_db.Execute(sql);
+            for (int i : t.extraColumns)
+                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(t.target), quoted(t.targetColumns[i]), serverType(t.sourceTypes[i])));
+            return;
+        }
+        QStringList defs;
+        for (int i = 0; i < t.targetColumns.size(); ++i)
+            defs << quoted(t.targetColumns[i]) + QLatin1Char(' ') + serverType(t.sourceTypes[i]);
+        m_db.Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.target), defs.join(QStringLiteral(", "))));
+    }
+
+    void beginRows(const TablePlan &t) override
+    {
+        m_bytes.clear();
+        for (int i = 0; i < t.targetColumns.size(); ++i)
+            m_bytes << (serverType(t.sourceTypes[i]) == QLatin1String("bytea"));
+        m_db.CopyBegin(t.target, t.targetColumns);
+    }
+    void row(const QSqlQuery &source, int columns) override
+    {
+        for (int i = 0; i < columns; ++i) {
+            if (i > 0)
+                m_lines += '\t';
+            copyValue(m_lines, source.value(i), m_bytes.value(i));
+        }
+        m_lines += '\n';
+        if (m_lines.size() > (1 << 18)) {
+            m_db.CopyPut(m_lines);
+            m_lines.clear();
+        }
+    }
+    void endRows() override
+    {
+        if (!m_lines.isEmpty())
+            m_db.CopyPut(m_lines);
+        m_lines.clear();
+        m_db.CopyEnd();
+    }
+
+    QList<qint64> figures(const QString &sql) override { return readFigures(m_db, sql); }
+
+    void finish(qint64 largestDownLoad) override
+    {
+        // The next download number follows the largest ever given.
+        if (largestDownLoad > 0)
+            m_db.Scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"DownloadReqTable\"', 'DownLoad'), %1)").arg(largestDownLoad));
+        m_transaction->commit();
+    }
+
+private:
+    DbEngine m_db;
+    std::optional<DbTransaction> m_transaction;
+    QStringList m_present;
+    QList<bool> m_bytes;
+    QByteArray m_lines;
+};
 
 // The check query of one table: rows, the non-empty values of each column, sum of DownLoad.
 QString figuresSql(const QString &table, const QStringList &columns, int downLoadColumn)
@@ -254,6 +403,8 @@ QString figuresSql(const QString &table, const QStringList &columns, int downLoa
 
 bool sameLocation(const QString &a, const QString &b)
 {
+    if (IsServerUri(a) || IsServerUri(b))
+        return a.trimmed() == b.trimmed();
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
@@ -284,9 +435,9 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
 
     DbEngine from;
     from.OpenFile(source);
+    const bool serverSource = from.Backend() == DbBackend::Postgres;
     // One snapshot: what another program imports meanwhile is either all in the copy or not at all.
-    SqliteTransaction snapshot(from, SqliteTransaction::Deferred);
-    from.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    DbTransaction snapshot(from, DbTransaction::Snapshot);
 
     // The program's tables first, in the start-up check's order, then any others.
     QList<TablePlan> plans;
@@ -310,76 +461,88 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
             plans << t;
         }
 
-    SqliteTarget to(target);
+    std::unique_ptr<CopyTarget> to;
+    if (IsServerUri(target))
+        to = std::make_unique<ServerTarget>(target);
+    else
+        to = std::make_unique<SqliteTarget>(target);
     CopyDbReport report;
     report.source = source;
     report.target = target;
 
     qint64 total = 0;
-    QList<QStringList> sourceTypes;
     for (TablePlan &t : plans) {
-        QStringList types;
-        if (!t.source.isEmpty()) {
-            const QStringList known = t.ours ? ColumnNames(ourColumns(t.target)) : QStringList();
-            for (const DbEngine::ColumnDef &c : from.Columns(t.source)) {
-                if (c.hidden)
-                    continue;
-                QString name = c.name;
-                bool isOurs = false;
-                for (const QString &k : known)
-                    if (k.compare(c.name, Qt::CaseInsensitive) == 0) {
-                        name = k;
-                        isOurs = true;
-                    }
-                if (t.ours && !isOurs)
-                    t.extraColumns << SqliteTarget::columnDef(name, c.type);
-                if (name.compare(QLatin1String("DownLoad"), Qt::CaseInsensitive) == 0)
-                    t.downLoadColumn = int(t.sourceColumns.size());
-                t.sourceColumns << c.name;
-                t.targetColumns << name;
+        if (t.source.isEmpty())
+            continue;
+        const QStringList known = t.ours ? ColumnNames(ourColumns(t.target)) : QStringList();
+        for (const DbEngine::ColumnDef &c : from.Columns(t.source)) {
+            if (c.hidden)
+                continue; // SQLite's virtual-table columns, the server's row numbers
+            QString name = c.name;
+            bool isOurs = false;
+            for (const QString &k : known)
+                if (k.compare(c.name, Qt::CaseInsensitive) == 0) {
+                    name = k;
+                    isOurs = true;
+                }
+            if (t.ours && !isOurs)
+                t.extraColumns << int(t.sourceColumns.size());
+            if (name.compare(QLatin1String("DownLoad"), Qt::CaseInsensitive) == 0)
+                t.downLoadColumn = int(t.sourceColumns.size());
+            // A server's date-time read as the stored text itself: no time zone ever shifts it.
+            if (serverSource && c.type.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive))
+                t.selectList << QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(quoted(c.name));
+            else
                 t.selectList << quoted(c.name);
-                types << c.type;
-            }
-            if (!t.sourceColumns.isEmpty()) {
-                t.figures = readFigures(from, figuresSql(t.source, t.sourceColumns, t.downLoadColumn));
-                total += t.figures.value(0);
-            }
+            t.sourceColumns << c.name;
+            t.targetColumns << name;
+            t.sourceTypes << c.type;
         }
-        sourceTypes << types;
+        if (!t.sourceColumns.isEmpty()) {
+            t.figures = readFigures(from, figuresSql(t.source, t.sourceColumns, t.downLoadColumn));
+            total += t.figures.value(0);
+        }
     }
 
     qint64 done = 0;
-    auto report_ = [&](const QString &table) {
+    auto tell = [&](const QString &table) {
         if (progress && !progress->progress(table, done, total))
-            throw EMigrationCancelled(QStringLiteral("The copy was cancelled; no new database was made."));
+            throw EMigrationCancelled(QStringLiteral("The copy was cancelled; nothing was written to %1.").arg(target));
     };
 
-    for (int i = 0; i < plans.size(); ++i) {
-        const TablePlan &t = plans[i];
-        to.createTable(t, sourceTypes[i]);
-        to.noteTable(t.target);
+    for (const TablePlan &t : plans) {
+        to->createTable(t);
         CopiedTable copied{t.target, 0};
         if (!t.sourceColumns.isEmpty()) {
-            report_(t.target);
-            to.beginRows(t);
-            QSqlQuery q = from.Query(QStringLiteral("SELECT %1 FROM %2").arg(t.selectList.join(QStringLiteral(", ")), quoted(t.source)));
+            tell(t.target);
+            to->beginRows(t);
+            // In the order the rows were written, so that equal times keep their order.
+            QString order;
+            if (t.ours && !serverSource)
+                order = QStringLiteral(" ORDER BY rowid");
+            else if (t.ours && t.target == kDownloadReqTable)
+                order = QStringLiteral(" ORDER BY %1").arg(quoted(t.sourceColumns.value(t.downLoadColumn)));
+            else if (t.ours)
+                order = QStringLiteral(" ORDER BY rowid");
+            QSqlQuery q = from.Query(QStringLiteral("SELECT %1 FROM %2%3").arg(t.selectList.join(QStringLiteral(", ")), quoted(t.source), order));
             const int columns = int(t.sourceColumns.size());
             while (q.next()) {
-                to.row(q, columns);
+                to->row(q, columns);
                 ++copied.rows;
                 if (++done % kProgressEvery == 0)
-                    report_(t.target);
+                    tell(t.target);
             }
-            to.endRows();
-            report_(t.target);
+            to->endRows();
+            tell(t.target);
 
             // Both sides, counted the same way, must agree.
-            const QList<qint64> now = to.figures(figuresSql(t.target, t.targetColumns, t.downLoadColumn));
+            const QList<qint64> now = to->figures(figuresSql(t.target, t.targetColumns, t.downLoadColumn));
             auto mismatch = [&](const QString &what, qint64 old, qint64 copy) {
-                throw EDatabaseError(QStringLiteral("Check failed for table %1: %2 is %3 in the source but %4 in the copy.")
+                throw EDatabaseError(QStringLiteral("Check failed for table %1: %2 is %3 in the source but %4 in the copy; nothing was written to %5.")
                                          .arg(t.target, what)
                                          .arg(old)
-                                         .arg(copy));
+                                         .arg(copy)
+                                         .arg(target));
             };
             if (copied.rows != t.figures.value(0))
                 mismatch(QStringLiteral("the number of rows read"), t.figures.value(0), copied.rows);
@@ -403,12 +566,13 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
                 largest = qMax(largest, from.Scalar(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
                                                         .arg(quoted(t.sourceColumns[t.downLoadColumn]), quoted(t.source)))
                                             .toLongLong());
-    try {
+    if (serverSource) {
+        largest = qMax(largest, from.Scalar(QStringLiteral("SELECT coalesce(pg_sequence_last_value(pg_get_serial_sequence('\"DownloadReqTable\"', 'DownLoad')), 0)"))
+                                    .toLongLong());
+    } else if (from.Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")).isValid()) {
         largest = qMax(largest, from.Scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'DownloadReqTable'")).toLongLong());
-    } catch (const EDatabaseError &) {
-        // no counter yet: nothing was ever numbered
     }
-    to.finish(largest);
+    to->finish(largest);
     snapshot.commit();
     return report;
 }

@@ -29,6 +29,7 @@ const NamedContext kNamedContexts[] = {
     {"DebugSHT", hcDebugSheet},
     {"ClearRecrds", hcClearRecords},
     {"ReportSelectCR", hcReports},
+    {"FleetSummarySHT", hcFleetSummary},
 };
 } // namespace
 

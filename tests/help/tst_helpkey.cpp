@@ -57,6 +57,7 @@ void TestHelpKey::f1OpensTopicOfFocusedControl_data()
     QTest::newRow("unit register") << int(TMainFrm::pgUnitRegister) << "UnitRegisterSHT" << "units.html";
     QTest::newRow("log file list") << int(TMainFrm::pgLogFileList) << "LogFileListSHT" << "importing.html";
     QTest::newRow("debug sheet") << int(TMainFrm::pgDebug) << "DebugSHT" << "display-unit.html#debug-sheet";
+    QTest::newRow("fleet summary table") << int(TMainFrm::pgFleetSummary) << "SummaryGrid" << "fleet.html";
     QTest::newRow("tab bar, no topic") << int(TMainFrm::pgDatabaseViewer) << "qt_tabwidget_tabbar" << "index.html";
 }
 

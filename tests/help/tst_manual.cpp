@@ -75,6 +75,7 @@ void TestManual::everyContextHasItsPageAndSection_data()
     QTest::newRow("clearing") << int(hcClearRecords) << "clearing.html";
     QTest::newRow("debug sheet") << int(hcDebugSheet) << "display-unit.html#debug-sheet";
     QTest::newRow("reports") << int(hcReports) << "reports.html";
+    QTest::newRow("fleet summary") << int(hcFleetSummary) << "fleet.html";
     QTest::newRow("none") << int(hcNone) << "index.html";
     QTest::newRow("unknown number") << 12345 << "index.html";
 }

@@ -38,6 +38,8 @@ void fillSource(const QString &location, bool server)
     for (int n : {1, 2, 5, 9})
         e.Execute(QStringLiteral("INSERT INTO DownloadReqTable (DownLoad, CraneID, DateTime) VALUES (?, ?, ?)"),
                   {n, QStringLiteral("SN%1").arg(n), QStringLiteral("2024-03-0%1 10:00:00.000").arg(n % 9 + 1)});
+    if (server) // numbers given by hand leave the server's counter alone; the program's never do
+        e.Scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"DownloadReqTable\"', 'DownLoad'), 9)"));
     e.Execute(QStringLiteral("DELETE FROM DownloadReqTable WHERE DownLoad = 9"));
     const QStringList texts{QStringLiteral("Overload"), QStringLiteral("tab\there"), QStringLiteral("two\nlines\r\n"),
                             QStringLiteral("back\\slash \\N"), QStringLiteral("Перегруз 過負荷"), QString()};
@@ -67,12 +69,18 @@ QString quotedName(const QString &n)
 // Every row of a table as text, in a fixed order, values in one form for both kinds.
 QStringList dump(DbEngine &e, const QString &table)
 {
-    QStringList columns;
-    for (const DbEngine::ColumnDef &c : e.Columns(table))
-        if (!c.hidden && c.name != QLatin1String("rowid"))
-            columns << quotedName(c.name);
-    std::sort(columns.begin(), columns.end());
-    QSqlQuery q = e.Query(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quotedName(table)));
+    QList<DbEngine::ColumnDef> defs = e.Columns(table);
+    std::sort(defs.begin(), defs.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    QStringList columns, select;
+    for (const DbEngine::ColumnDef &c : defs) {
+        if (c.hidden)
+            continue;
+        columns << c.name;
+        // a server's date-time as text, untouched by the local time zone
+        select << (c.type.startsWith(QLatin1String("timestamp")) ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(quotedName(c.name))
+                                                                 : quotedName(c.name));
+    }
+    QSqlQuery q = e.Query(QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), quotedName(table)));
     QStringList rows;
     while (q.next()) {
         QStringList values;
@@ -116,6 +124,9 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::newRow("file to file") << "sqlite" << "sqlite";
+        QTest::newRow("file to server") << "sqlite" << "postgres";
+        QTest::newRow("server to file") << "postgres" << "sqlite";
+        QTest::newRow("server to server") << "postgres" << "postgres";
     }
 
     // Everything arrives, both sides agree row by row, and the copy numbers on where the
@@ -156,6 +167,9 @@ private slots:
         QTest::newRow("file over a file") << "sqlite" << "sqlite" << "existing" << "already exists";
         QTest::newRow("file onto itself") << "sqlite" << "sqlite" << "same" << "of its own";
         QTest::newRow("file, cancelled") << "sqlite" << "sqlite" << "cancel" << "cancelled";
+        QTest::newRow("server database with rows") << "sqlite" << "postgres" << "existing" << "not empty";
+        QTest::newRow("server, cancelled") << "sqlite" << "postgres" << "cancel" << "cancelled";
+        QTest::newRow("server onto itself") << "postgres" << "postgres" << "same" << "of its own";
     }
 
     // Refused or cancelled: the target is as it was, and no temporary file stays behind.
@@ -194,6 +208,14 @@ private slots:
             DbEngine e;
             e.OpenFile(copy);
             QCOMPARE(dump(e, kEventTable), before);
+        }
+        if (to == QLatin1String("postgres") && target == QLatin1String("cancel")) {
+            // the transaction rolled back: no rows, no table of the source's own
+            DbEngine e;
+            e.OpenFile(copy);
+            QVERIFY(!e.TableNames().contains(QStringLiteral("Depot List")));
+            for (const QString &t : RequiredTables())
+                QCOMPARE(e.Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt(), 0);
         }
     }
 
