@@ -87,8 +87,11 @@ QDateTime ParseStoredTime(const QVariant &stored)
     if (stored.isNull() || !stored.isValid())
         return {};
     if (stored.typeId() == QMetaType::QDateTime) {
+        // A server's driver reads a date-time in the machine's zone, where a wall-clock time of
+        // a spring-forward night does not exist: such a value is not valid, but its date and
+        // time of day are still the stored ones.
         const QDateTime dt = stored.toDateTime();
-        return dt.isValid() ? WallClock(dt.date(), dt.time()) : QDateTime();
+        return dt.date().isValid() && dt.time().isValid() ? WallClock(dt.date(), dt.time()) : QDateTime();
     }
     const QString s = stored.toString();
     if (const QDateTime fast = ParseStoredTime(QByteArrayView(s.toLatin1())); fast.isValid())

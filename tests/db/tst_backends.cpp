@@ -8,6 +8,7 @@
 #include "core/views/eventcounter.h"
 #include "tests/common/logfilebuilder.h"
 #include "tests/common/pgtest.h"
+#include "tests/common/zonescope.h"
 #include "tests/db/backendfixture.h"
 #include "tests/testhome.h"
 
@@ -109,6 +110,19 @@ private slots:
         QCOMPARE(db.dm.Downloads().size(), 1);
         QCOMPARE(db.dm.Downloads().first().DownLoad, w->downLoad());
         QCOMPARE(db.dm.EventCount(), 2);
+    }
+
+    // A wall-clock time that the reading machine's zone skips (spring forward) reads back
+    // as stored, in the viewer's download list as in any query.
+    void skippedLocalTimeReadsBack_data() { backendRows(); }
+    void skippedLocalTimeReadsBack()
+    {
+        ZoneScope zone("America/New_York");
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        const qint32 n = db.import(QStringLiteral("1"), {QStringLiteral("2016-03-13 02:30:00.250")});
+        QCOMPARE(StoredTimeText(ParseStoredTime(db.scalar(QStringLiteral("SELECT DateTime FROM EventTable WHERE DownLoad = ?"), {n}))),
+                 QStringLiteral("2016-03-13 02:30:00.250"));
     }
 
     // A file's rows and its download record are stored together or not at all.
