@@ -3,6 +3,7 @@
 #include "core/app/info.h"
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
+#include "core/db/location.h"
 #include "core/db/schema.h"
 #include "core/migrate/conversionoffer.h"
 #include "core/migrate/jetreader.h"
@@ -42,6 +43,9 @@ bool convertedJet(const QString &found)
 bool DatabaseSearch(const QString &appPath, bool reportMissing)
 {
     const QString name = Info().Text(ivDATABASENAME);
+    // A database server is no file to look for: connecting tells whether it is there.
+    if (IsServerUri(name))
+        return true;
     QString candidate = JoinPath(Info().Text(ivDATABASEPATH), name);
     int tries = 0;
     while (!isFile(candidate) && tries < 3) {

@@ -4,11 +4,14 @@
 #include "core/db/storedtime.h"
 #include "core/db/transaction.h"
 #include "core/logfile/importer.h"
+#include "core/reports/reportjob.h"
+#include "core/views/eventcounter.h"
 #include "tests/common/logfilebuilder.h"
 #include "tests/common/pgtest.h"
 #include "tests/db/backendfixture.h"
 #include "tests/testhome.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -230,6 +233,64 @@ private slots:
                                                                    : DownloadReqColumns()));
         }
         QVERIFY(db.prompts.texts().isEmpty()); // nothing was missing
+    }
+
+    // A report reads one snapshot for its whole life, and the worker thread's count sees
+    // what is committed, whatever the kind of database.
+    void readersSeeCommittedRows_data() { backendRows(); }
+    void readersSeeCommittedRows()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        db.import(QStringLiteral("1"), {QStringLiteral("2016-03-12 10:00:00.000"), QStringLiteral("2016-03-12 11:00:00.000")});
+        ReportJob report(db.dm.Engine().FilePath());
+        const QString count = QStringLiteral("SELECT count(*) FROM EventTable");
+        QCOMPARE(report.Engine().Scalar(count).toInt(), 2);
+        db.import(QStringLiteral("2"), {QStringLiteral("2016-03-13 10:00:00.000")});
+        QCOMPARE(report.Engine().Scalar(count).toInt(), 2); // still the report's snapshot
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, report.Engine().Execute(QStringLiteral("DELETE FROM EventTable")));
+
+        EventCounter counter;
+        QSignalSpy counted(&counter, &EventCounter::counted);
+        counter.start(db.dm.Engine().FilePath(), 7);
+        counter.wait();
+        QCOMPARE(counted.count(), 1);
+        QCOMPARE(counted.first().at(0).toLongLong(), 3);
+        QCOMPARE(counted.first().at(1).toULongLong(), quint64(7));
+    }
+
+    // Clearing on one PC while another imports rows of the same days: the clearing takes
+    // only the rows committed before it, and the import stores all of its own.
+    void clearingWhileAnotherImports()
+    {
+        BackendDb importer;
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        Info().RegPath = tInfo::kKeyPath;
+        importer.location = uri;
+        importer.dm.OpenDBConnection(uri);
+        const qint32 old = importer.import(QStringLiteral("1"), {QStringLiteral("2016-03-12 10:00:00.000")});
+        const qint32 empty = importer.dm.AppendDownload(QStringLiteral("3"));
+
+        auto w = importer.dm.BeginDownload(QStringLiteral("2"));
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(w->append(importer.event(QStringLiteral("2016-03-12 12:00:00.000"))));
+
+        BackendDb clearer;
+        clearer.dm.OpenDBConnection(uri);
+        QVERIFY(clearer.dm.DeleteRecordsRange(QDate(2016, 3, 12), QDate(2016, 3, 12)));
+        QCOMPARE(clearer.prompts.texts(), (QStringList{QStringLiteral("1 Event Records Deleted!"),
+                                                       QStringLiteral("2 Downloads Records Deleted!")}));
+        w->commit();
+
+        QCOMPARE(clearer.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {w->downLoad()}).toInt(), 3000);
+        QCOMPARE(clearer.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 3000);
+        QSqlQuery q = clearer.dm.Engine().Query(QStringLiteral("SELECT DownLoad FROM DownloadReqTable ORDER BY DownLoad"));
+        QList<int> left;
+        while (q.next())
+            left << q.value(0).toInt();
+        QCOMPARE(left, QList<int>{w->downLoad()});
+        QVERIFY(old != w->downLoad() && empty != w->downLoad());
     }
 
     // The server drops the connection halfway through a file: nothing of the file is
