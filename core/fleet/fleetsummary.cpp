@@ -45,14 +45,14 @@ QString alarmClassSql(QVariantList &params, DbBackend backend)
 
 // Stored times are "YYYY-MM-DD HH:MM:SS.zzz": the milliseconds of that wall-clock time counted
 // as if it were UTC (fast; the caller corrects by the day's offset).
-std::optional<qint64> wallClockMsecs(const QByteArray &t)
+std::optional<qint64> wallClockMsecs(QStringView t)
 {
     if (t.size() < 19)
         return std::nullopt;
     auto num = [&t](int at, int len) {
         int v = 0;
         for (int i = at; i < at + len; ++i) {
-            const char c = t[i];
+            const char16_t c = t[i].unicode();
             if (c < '0' || c > '9')
                 return -1;
             v = v * 10 + (c - '0');
@@ -191,7 +191,7 @@ LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
         // A server gives a date-time value, a file the stored text.
         const QVariant when = q.value(0);
         const std::optional<qint64> wall = wallClockMsecs(
-            when.typeId() == QMetaType::QDateTime ? StoredTimeText(ParseStoredTime(when)).toLatin1() : when.toString().toLatin1());
+            when.typeId() == QMetaType::QDateTime ? StoredTimeText(ParseStoredTime(when)) : when.toString());
         if (!wall)
             continue;
         // The local offset of the day, looked up once a day.
