@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/db/storedtime.h"
 #include "core/db/transaction.h"
+#include "core/fleet/fleetsummary.h"
 #include "core/logfile/importer.h"
 #include "core/reports/reportjob.h"
 #include "core/views/eventcounter.h"
@@ -271,6 +272,35 @@ private slots:
         QCOMPARE(counted.count(), 1);
         QCOMPARE(counted.first().at(0).toLongLong(), 3);
         QCOMPARE(counted.first().at(1).toULongLong(), quint64(7));
+    }
+
+    // The fleet summary groups by month and finds a file's own alarm names (first line of a
+    // two-line name) the same way on both kinds.
+    void fleetSummary_data() { backendRows(); }
+    void fleetSummary()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        auto w = db.dm.BeginDownload(QStringLiteral("AB12"));
+        auto row = [&](const QString &when, const QString &name, double lifted, double rated) {
+            CraneEventRow r = db.event(when, name);
+            r.LiftedLoad = lifted;
+            r.RatedCap = rated;
+            QVERIFY(w->append(r));
+        };
+        row(QStringLiteral("2016-03-31 23:59:59.999"), QStringLiteral("Overload"), 9.5, 10);
+        row(QStringLiteral("2016-04-01 00:00:00.000"), QStringLiteral(" OVERLOAD \nsecond line"), 12, 10);
+        row(QStringLiteral("2016-04-02 10:00:00.000"), QStringLiteral("Something else"), 3, 10);
+        w->commit();
+        const QList<FleetMonth> rows = FleetSummary(db.dm.Engine());
+        QStringList lines;
+        for (const FleetMonth &m : rows)
+            lines << FleetSummaryCsvFields(m).join(QLatin1Char(','));
+        QCOMPARE(lines, (QStringList{QStringLiteral("AB12,2016-03,1,0,0,0,0,95.0,0,0,1,0,0"),
+                                     QStringLiteral("AB12,2016-04,1,0,0,0,0,120.0,1,0,0,0,1")}));
+        const LoadSeries load = LoadOverTime(db.dm.Engine(), w->downLoad());
+        QCOMPARE(load.rows, 3);
+        QCOMPARE(load.overloads.size(), 2);
     }
 
     // Clearing on one PC while another imports rows of the same days: the clearing takes
