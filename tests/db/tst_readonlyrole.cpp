@@ -105,6 +105,7 @@ private slots:
         QTest::newRow("downloads") << QStringList{"downloads"} << "ABCDE1234_160312.crs";
         QTest::newRow("events") << QStringList{"events", "--download", "1"} << "10.3";
         QTest::newRow("units") << QStringList{"units"} << "Tower crane";
+        QTest::newRow("fleet summary") << QStringList{"summary"} << "1234";
     }
     void reads()
     {
