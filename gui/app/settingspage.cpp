@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,10 +110,13 @@ TSettingsPage::TSettingsPage(QWidget *parent) : QWidget(parent)
     SaveBTN->setDefault(true);
     BrowseBTN = new QPushButton(QStringLiteral("&Browse.."), this);
     BrowseBTN->setObjectName(QStringLiteral("BrowseBTN"));
+    ServerBTN = new QPushButton(QStringLiteral("Ser&ver.."), this);
+    ServerBTN->setObjectName(QStringLiteral("ServerBTN"));
+    ServerBTN->setToolTip(QStringLiteral("Use a shared database on a PostgreSQL server"));
     ChangePasswordBTN = new QPushButton(QStringLiteral("Change &Password..."), this);
     ChangePasswordBTN->setObjectName(QStringLiteral("ChangePasswordBTN"));
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {ReloadBTN, SaveBTN, BrowseBTN, ChangePasswordBTN})
+    for (QPushButton *b : {ReloadBTN, SaveBTN, BrowseBTN, ServerBTN, ChangePasswordBTN})
         buttons->addWidget(b);
 
     auto *top = new QHBoxLayout;
@@ -153,6 +157,7 @@ TSettingsPage::TSettingsPage(QWidget *parent) : QWidget(parent)
     connect(SaveBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::SaveBTNClick));
     connect(BrowseBTN, &QPushButton::clicked, this, [this] { Guarded([this] { BrowseBTNClick(); }); });
     connect(ChangePasswordBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::ChangePasswordBTNClick));
+    connect(ServerBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::ServerBTNClick));
 
     applyLock();
 }
@@ -161,7 +166,7 @@ void TSettingsPage::applyLock()
 {
     const bool open = g_lockOpen;
     for (QWidget *w : {static_cast<QWidget *>(SettingsGrid), static_cast<QWidget *>(ReloadBTN),
-                       static_cast<QWidget *>(SaveBTN), static_cast<QWidget *>(BrowseBTN),
+                       static_cast<QWidget *>(SaveBTN), static_cast<QWidget *>(BrowseBTN), static_cast<QWidget *>(ServerBTN),
                        static_cast<QWidget *>(ChangePasswordBTN)})
         w->setEnabled(open);
 }
@@ -319,6 +324,48 @@ bool TSettingsPage::BrowseBTNClick()
     m_chosenFile = path;
     setCellText(ivDATABASEPATH + 1, folderWithSeparator(path));
     setCellText(ivDATABASENAME + 1, QFileInfo(path).fileName());
+    ShowDatabaseKind();
+    emit databaseOpened();
+    return true;
+}
+
+bool TSettingsPage::ServerBTNClick()
+{
+    const QString current = Info().Text(ivDATABASENAME);
+    bool ok = false;
+    const QString uri = QInputDialog::getText(window(), QStringLiteral("Database Server"),
+                                              QStringLiteral("Address of the shared database "
+                                                             "(postgresql://user@host:port/database).\n"
+                                                             "The password comes from ~/.pgpass, never from here:"),
+                                              QLineEdit::Normal,
+                                              IsServerUri(current) ? current : QStringLiteral("postgresql://"), &ok)
+                            .trimmed();
+    if (!ok || uri.isEmpty())
+        return false;
+    return UseServer(uri);
+}
+
+bool TSettingsPage::UseServer(const QString &uri)
+{
+    if (!IsServerUri(uri)) {
+        prompter().error(QStringLiteral("%1 is not a database server address. It begins with postgresql://, "
+                                        "as in postgresql://user@host:port/database.")
+                             .arg(uri));
+        return false;
+    }
+    if (TdmDataBase *dm = dmDataBase()) {
+        try {
+            dm->OpenDBConnection(uri);
+        } catch (const std::exception &e) {
+            // The database in use stays open.
+            HandleApplicationException(e);
+            prompter().error(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    m_chosenFile = uri;
+    setCellText(ivDATABASEPATH + 1, QString());
+    setCellText(ivDATABASENAME + 1, uri);
     ShowDatabaseKind();
     emit databaseOpened();
     return true;

@@ -31,6 +31,12 @@ public:
     void SaveBTNClick();
     // The database file dialog; true when a file was confirmed and opened.
     bool BrowseBTNClick();
+    // Asks for a database server's address (postgresql://user@host:port/database) and uses it.
+    bool ServerBTNClick();
+    // Connects to the server at uri and, when that works, puts it into the grid as "DataBase
+    // Name" (stored by "&Save", as a browsed file is); otherwise says why and keeps the
+    // database in use. The password is never asked for here: libpq reads ~/.pgpass.
+    bool UseServer(const QString &uri);
     void ChangePasswordBTNClick();
     // Takes a new supervisor password, written by the next "&Save"; false (with a message)
     // when the two entries differ or are empty.
@@ -50,6 +56,7 @@ public:
     QPushButton *ReloadBTN;
     QPushButton *SaveBTN;
     QPushButton *BrowseBTN;
+    QPushButton *ServerBTN;
     QPushButton *ChangePasswordBTN;
     QTableWidget *SettingsGrid;
     // Which kind of database is in use: "SQLite file ..." or "PostgreSQL server host:port/db".
