@@ -48,10 +48,18 @@ void DbTransaction::commit()
     }
     if (m_abandoned || m_engine->ConnectionId() != m_connection)
         throw EDatabaseError(QStringLiteral("The database was closed before the changes were stored."));
+    try {
+        m_engine->ServerCommand("COMMIT"); // ends an open COPY first
+    } catch (...) {
+        // A failed COMMIT has rolled back; a COPY that failed before it leaves the
+        // transaction to roll back here.
+        m_done = true;
+        m_engine->ServerRollback();
+        m_engine->TransactionEnded();
+        throw;
+    }
     m_done = true;
     m_engine->TransactionEnded();
-    // A failed COMMIT has rolled back: nothing to undo after it either.
-    m_engine->ServerCommand("COMMIT");
 }
 
 void DbTransaction::abandon()

@@ -80,31 +80,35 @@ void EventCounter::start(const QString &file, quint64 ticket)
                     if (!job->cancelled)
                         rows = engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong();
                 } catch (const EDatabaseError &) {
+                    // No table, or cancelled: no count.
                 }
                 std::lock_guard<std::mutex> g(job->lock);
                 PQfreeCancel(job->server);
                 job->server = nullptr;
             } catch (const EDatabaseError &) {
+                // The server cannot be reached: no count.
             }
-        } else try {
-            SqliteConnection connection(file, SqliteConnection::ReadOnly);
-            {
-                std::lock_guard<std::mutex> g(job->lock);
-                job->connection = &connection;
-            }
+        } else {
             try {
-                if (!job->cancelled) {
-                    SqliteStatement count(connection.handle(), "SELECT count(*) FROM EventTable");
-                    if (count.next("counting the events"))
-                        rows = count.int64(0);
+                SqliteConnection connection(file, SqliteConnection::ReadOnly);
+                {
+                    std::lock_guard<std::mutex> g(job->lock);
+                    job->connection = &connection;
                 }
+                try {
+                    if (!job->cancelled) {
+                        SqliteStatement count(connection.handle(), "SELECT count(*) FROM EventTable");
+                        if (count.next("counting the events"))
+                            rows = count.int64(0);
+                    }
+                } catch (const EDatabaseError &) {
+                    // No table, unreadable, or interrupted: no count.
+                }
+                std::lock_guard<std::mutex> g(job->lock);
+                job->connection = nullptr;
             } catch (const EDatabaseError &) {
-                // No table, unreadable, or interrupted: no count.
+                // No count: the caller shows none.
             }
-            std::lock_guard<std::mutex> g(job->lock);
-            job->connection = nullptr;
-        } catch (const EDatabaseError &) {
-            // No count: the caller shows none.
         }
         std::lock_guard<std::mutex> g(job->lock);
         if (job->cancelled)
