@@ -303,6 +303,29 @@ private slots:
         QCOMPARE(load.overloads.size(), 2);
     }
 
+    // A row the server refuses (a text holding a NUL character, which PostgreSQL cannot keep)
+    // fails the file's commit: nothing of the file stays, and the connection goes on working.
+    void refusedRowFailsTheWholeFile()
+    {
+        BackendDb db;
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        Info().RegPath = tInfo::kKeyPath;
+        db.location = uri;
+        db.dm.OpenDBConnection(uri);
+        {
+            auto w = db.dm.BeginDownload(QStringLiteral("1"));
+            for (int i = 0; i < 10; ++i)
+                QVERIFY(w->append(db.event(QStringLiteral("2016-03-12 10:00:00.000"))));
+            QVERIFY(w->append(db.event(QStringLiteral("2016-03-12 10:00:01.000"), QStringLiteral("bad") + QChar(0) + QStringLiteral("name"))));
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, w->commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+        const qint32 n = db.import(QStringLiteral("2"), {QStringLiteral("2016-03-12 10:00:00.000")});
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {n}).toInt(), 1);
+    }
+
     // Clearing on one PC while another imports rows of the same days: the clearing takes
     // only the rows committed before it, and the import stores all of its own.
     void clearingWhileAnotherImports()
