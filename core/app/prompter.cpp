@@ -46,6 +46,15 @@ int ScriptedPrompter::show(const PromptRecord &prompt)
     return answers.takeFirst();
 }
 
+bool ScriptedPrompter::askText(const QString &text, QString *answer, bool, const QString &caption)
+{
+    shown.append(PromptRecord{MsgKind::Confirmation, text, mbOK | mbCancel, mbOK, caption});
+    if (typed.isEmpty())
+        return false;
+    *answer = typed.takeFirst();
+    return true;
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList out;

@@ -22,6 +22,13 @@ public:
     virtual ~Prompter() = default;
     // Shows a message and returns the button pressed (one of buttons).
     virtual int show(const PromptRecord &prompt) = 0;
+    // Asks for one line of text (secret: a password field, echo off) and returns false when
+    // the user cancelled. A prompter that cannot ask (the console) cancels.
+    virtual bool askText(const QString & /*text*/, QString * /*answer*/, bool /*secret*/ = false,
+                         const QString & /*caption*/ = {})
+    {
+        return false;
+    }
 
     int show(MsgKind kind, const QString &text, int buttons = mbOK, int defaultButton = mbOK,
              const QString &caption = {})
@@ -52,14 +59,17 @@ private:
 };
 
 // For tests: records every prompt and answers from a queue; an empty queue answers with the
-// prompt's default button.
+// prompt's default button. A text question is recorded too (buttons OK and Cancel) and takes
+// the next of `typed`; with none left it is cancelled.
 class ScriptedPrompter : public Prompter {
 public:
     int show(const PromptRecord &prompt) override;
+    bool askText(const QString &text, QString *answer, bool secret = false, const QString &caption = {}) override;
     using Prompter::show;
 
     QList<PromptRecord> shown;
     QList<int> answers;
+    QStringList typed;
     QStringList texts() const;
 };
 

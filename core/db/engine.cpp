@@ -1,4 +1,5 @@
 #include "core/db/engine.h"
+#include "core/db/serverpassword.h"
 
 #include "core/app/errors.h"
 #include "core/db/schema.h"
@@ -232,8 +233,32 @@ void DbEngine::openServer(const QString &uri)
         if (!a.options.isEmpty())
             options += QLatin1Char(';') + a.options;
         db.setConnectOptions(options);
-        if (!db.open()) {
-            QString why = engineText(db.lastError());
+        // No password found by libpq (~/.pgpass): one typed earlier in this run, or ask the
+        // user (at most three times). It stays in memory only.
+        const QString account = ServerAccountText(uri);
+        QString password = RememberedServerPassword(account);
+        bool typed = !password.isEmpty();
+        bool opened = false;
+        QString why;
+        for (int asked = 0;; ++asked) {
+            db.setPassword(password);
+            if ((opened = db.open()))
+                break;
+            why = engineText(db.lastError());
+            const bool refused = why.contains(QLatin1String("no password supplied"))
+                || why.contains(QLatin1String("password authentication failed"));
+            if (!refused)
+                break;
+            if (typed)
+                ForgetServerPassword(account);
+            if (asked == 3 || !AskServerPassword(account, typed, &password))
+                break;
+            typed = true;
+        }
+        if (opened) {
+            if (typed)
+                RememberServerPassword(account, password);
+        } else {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);
             m_connectionName.clear();

@@ -8,6 +8,7 @@
 #include "core/app/singleinstance.h"
 #include "gui/db/clearrecrds.h"
 #include "core/db/datamodule.h"
+#include "core/db/serverpassword.h"
 #include "gui/views/serialnumberfrm.h"
 #include "gui/reports/reportselectcr.h"
 
@@ -15,6 +16,8 @@
 
 TProgram::TProgram()
 {
+    // A shared database's password that libpq does not find is asked for.
+    SetServerPasswordSource(PrompterPasswordSource());
     m_mainFrm = std::make_unique<TMainFrm>();
     m_shutdownNotice = std::make_unique<TShutdownNotice>();
     m_dm = std::make_unique<TdmDataBase>();
@@ -48,6 +51,8 @@ TProgram::~TProgram()
     m_shutdownNotice.reset();
     setDmDataBase(nullptr);
     m_dm.reset();
+    SetServerPasswordSource({});
+    ForgetServerPasswords();
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "gui/app/qtprompter.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -36,4 +38,17 @@ int QtPrompter::show(const PromptRecord &prompt)
     if (prompt.buttons & mbNo)
         return mbNo;
     return prompt.defaultButton;
+}
+
+bool QtPrompter::askText(const QString &text, QString *answer, bool secret, const QString &caption)
+{
+    QInputDialog box(m_parent ? m_parent : QApplication::activeWindow());
+    box.setWindowTitle(caption.isEmpty() ? QString::fromLatin1(kApplicationTitle) : caption);
+    box.setLabelText(text);
+    box.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    box.setInputMode(QInputDialog::TextInput);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    *answer = box.textValue();
+    return true;
 }

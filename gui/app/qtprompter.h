@@ -12,6 +12,7 @@ public:
     explicit QtPrompter(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
     int show(const PromptRecord &prompt) override;
+    bool askText(const QString &text, QString *answer, bool secret = false, const QString &caption = {}) override;
     using Prompter::show;
 
 private:
