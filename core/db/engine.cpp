@@ -232,16 +232,37 @@ void DbEngine::openServer(const QString &uri)
         if (!a.options.isEmpty())
             options += QLatin1Char(';') + a.options;
         db.setConnectOptions(options);
-        if (!db.open()) {
+        // libpq looks in ~/.pgpass itself. Without a password there, one the user typed
+        // earlier in this run is tried, then the user is asked (desktop program only); it is
+        // kept in memory for this run's other connections and never written anywhere.
+        bool opened = db.open();
+        const auto needsPassword = [&db] {
+            const QString why = engineText(db.lastError());
+            return why.contains(QLatin1String("no password supplied"));
+        };
+        if (!opened && needsPassword()) {
+            QString password = RememberedServerPassword(uri);
+            if (password.isEmpty())
+                password = AskServerPassword(uri, a.user);
+            if (!password.isEmpty()) {
+                db.setPassword(password);
+                opened = db.open();
+                if (opened)
+                    RememberServerPassword(uri, password);
+            }
+        }
+        if (!opened) {
             QString why = engineText(db.lastError());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);
             m_connectionName.clear();
-            if (why.contains(QLatin1String("no password supplied")) || why.contains(QLatin1String("password authentication failed")))
+            if (why.contains(QLatin1String("no password supplied")))
                 why = QStringLiteral("the server asks for a password and none was found. Put it in ~/.pgpass "
                                      "(a line host:port:database:user:password, file mode 0600) or name another "
                                      "file in PGPASSFILE. (%1)")
                           .arg(why);
+            else if (why.contains(QLatin1String("password authentication failed")))
+                why = QStringLiteral("the server did not accept the password (from ~/.pgpass, PGPASSFILE or typed). (%1)").arg(why);
             throw EDatabaseError(QStringLiteral("Cannot connect to %1: %2").arg(DescribeDbLocation(uri), why));
         }
     }

@@ -2,6 +2,10 @@
 
 #include "core/app/errors.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -74,4 +78,36 @@ QString DescribeDbLocation(const QString &location)
     } catch (const EDatabaseError &) {
         return QStringLiteral("PostgreSQL server (address not valid)");
     }
+}
+
+namespace {
+
+ServerPasswordQuestion g_question;
+QMutex g_passwordsLock;
+QHash<QString, QString> g_passwords; // by URI; this process's memory only
+
+} // namespace
+
+void SetServerPasswordQuestion(ServerPasswordQuestion question)
+{
+    g_question = std::move(question);
+}
+
+QString AskServerPassword(const QString &uri, const QString &user)
+{
+    if (!g_question || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return {};
+    return g_question(DescribeDbLocation(uri), user);
+}
+
+QString RememberedServerPassword(const QString &uri)
+{
+    QMutexLocker lock(&g_passwordsLock);
+    return g_passwords.value(uri.trimmed());
+}
+
+void RememberServerPassword(const QString &uri, const QString &password)
+{
+    QMutexLocker lock(&g_passwordsLock);
+    g_passwords.insert(uri.trimmed(), password);
 }

@@ -3,6 +3,7 @@
 // PostgreSQL database named by a connection URI ("postgresql://user@host:port/dbname", also
 // "postgres://"). This is the one place that tells the two apart.
 #include <QString>
+#include <functional>
 
 enum class DbBackend { Sqlite, Postgres };
 
@@ -25,3 +26,15 @@ ServerAddress ParseServerUri(const QString &uri);
 
 // What the Settings page shows: "SQLite file <path>" or "PostgreSQL server host:port/db".
 QString DescribeDbLocation(const QString &location);
+
+// The question for a server's password when libpq finds none in ~/.pgpass: the desktop program
+// installs one (a password box), the command-line tool none. It gets the server's description
+// and the user name and returns the password, or an empty text when the user gives none. Asked
+// only on the program's main thread.
+using ServerPasswordQuestion = std::function<QString(const QString &where, const QString &user)>;
+void SetServerPasswordQuestion(ServerPasswordQuestion question);
+QString AskServerPassword(const QString &uri, const QString &user);
+// A password that opened uri in this run, kept in memory only (the process's other
+// connections to the same server use it); empty when none.
+QString RememberedServerPassword(const QString &uri);
+void RememberServerPassword(const QString &uri, const QString &password);

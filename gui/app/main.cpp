@@ -7,9 +7,11 @@
 #include "gui/app/screenshots.h"
 #include "gui/app/splashfrm.h"
 #include "core/app/singleinstance.h"
+#include "core/db/location.h"
 #include "gui/migrate/convertdatabasedlg.h"
 #include "gui/usblink/usblinkcontrol.h"
 
+#include <QInputDialog>
 #include <QProcess>
 #include <QTimer>
 #include <memory>
@@ -42,6 +44,18 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.voltaran.jibtracer"));
     QtPrompter prompts;
     installPrompter(&prompts);
+    // A database server's password that ~/.pgpass does not hold: asked once per run, kept in
+    // memory only.
+    SetServerPasswordQuestion([](const QString &where, const QString &user) {
+        bool ok = false;
+        const QString password = QInputDialog::getText(
+            nullptr, QStringLiteral("Database Server Password"),
+            QStringLiteral("Password of %1 on %2.\nIt is kept only while the program runs; a line in ~/.pgpass "
+                           "saves this question.")
+                .arg(user.isEmpty() ? QStringLiteral("your database user") : user, where),
+            QLineEdit::Password, QString(), &ok);
+        return ok ? password : QString();
+    });
     QtConversionShell conversions;
     installConversionShell(&conversions);
 

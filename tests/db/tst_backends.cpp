@@ -418,6 +418,51 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {again.downLoad}).toInt(), 30000);
     }
 
+    // Without ~/.pgpass the desktop program asks for the password: a wrong one is refused
+    // with a message, a right one opens the database and serves the run's other connections
+    // without asking again.
+    void passwordAskedWhenNoPasswordFile()
+    {
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        QFile pass(qEnvironmentVariable("JT_TEST_PG_DIR") + QStringLiteral("/pgpass"));
+        QVERIFY(pass.open(QIODevice::ReadOnly));
+        const QString right = QString::fromUtf8(pass.readAll()).trimmed().section(QLatin1Char(':'), -1);
+        QVERIFY(!right.isEmpty());
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", QFile::encodeName(QDir::homePath() + QStringLiteral("/no-such-pgpass")));
+        QStringList asked;
+        QString answer = QStringLiteral("wrong");
+        SetServerPasswordQuestion([&](const QString &where, const QString &user) {
+            asked << where + QLatin1Char('|') + user;
+            return answer;
+        });
+        {
+            TdmDataBase dm;
+            try {
+                dm.OpenDBConnection(uri);
+                QFAIL("a wrong password was accepted");
+            } catch (const EDatabaseError &e) {
+                QVERIFY2(e.message().contains(QLatin1String("did not accept the password")), qPrintable(e.message()));
+                QVERIFY2(!e.message().contains(QLatin1String("wrong")), qPrintable(e.message()));
+            }
+            answer = right;
+            dm.OpenDBConnection(uri);
+            QVERIFY(dm.Connected());
+            QCOMPARE(asked.size(), 2);
+            QVERIFY2(asked[0].startsWith(QLatin1String("PostgreSQL server 127.0.0.1:")) && asked[0].endsWith(QLatin1String("|jt_admin")),
+                     qPrintable(asked[0]));
+            ReportJob report(uri); // another connection of the run: no question
+            QCOMPARE(report.Engine().Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+            QCOMPARE(asked.size(), 2);
+        }
+        SetServerPasswordQuestion(nullptr);
+        if (oldPassFile.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", oldPassFile);
+    }
+
     // What a server address may not carry, and what the user is told when the server wants
     // a password the program cannot find.
     void serverRefusals()
