@@ -301,11 +301,7 @@ void DbEngine::Close()
 {
     if (m_connectionName.isEmpty())
         return;
-    if (m_copying && m_backend == DbBackend::Postgres) {
-        // Leave the connection's COPY state; the transaction it was in rolls back on close.
-        PQputCopyEnd(PgHandle(), "closed");
-        m_copying = false;
-    }
+    // An open COPY ends with the connection, and its transaction rolls back.
     m_copying = false;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
