@@ -262,11 +262,13 @@ void DbEngine::openServer(const QString &uri)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);
             m_connectionName.clear();
-            if (why.contains(QLatin1String("no password supplied")) || why.contains(QLatin1String("password authentication failed")))
+            if (why.contains(QLatin1String("no password supplied")))
                 why = QStringLiteral("the server asks for a password and none was found. Put it in ~/.pgpass "
                                      "(a line host:port:database:user:password, file mode 0600) or name another "
                                      "file in PGPASSFILE. (%1)")
                           .arg(why);
+            else if (why.contains(QLatin1String("password authentication failed")))
+                why = QStringLiteral("the server did not accept the password (from ~/.pgpass, PGPASSFILE or typed). (%1)").arg(why);
             throw EDatabaseError(QStringLiteral("Cannot connect to %1: %2").arg(DescribeDbLocation(uri), why));
         }
     }

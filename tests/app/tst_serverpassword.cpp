@@ -47,16 +47,18 @@ private slots:
         QTest::addColumn<QStringList>("typed"); // "#" stands for the right password
         QTest::addColumn<bool>("connects");
         QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("message"); // of a refused connection
 
-        QTest::newRow("right") << QStringList{QStringLiteral("#")} << true << 1;
-        QTest::newRow("wrong, then right") << QStringList{QStringLiteral("wrong-1"), QStringLiteral("#")} << true << 2;
-        QTest::newRow("empty, then right") << QStringList{QString(), QStringLiteral("#")} << true << 2;
-        QTest::newRow("cancelled") << QStringList{} << false << 1;
-        QTest::newRow("wrong, then cancelled") << QStringList{QStringLiteral("wrong-1")} << false << 2;
+
+        QTest::newRow("right") << QStringList{QStringLiteral("#")} << true << 1 << QString();
+        QTest::newRow("wrong, then right") << QStringList{QStringLiteral("wrong-1"), QStringLiteral("#")} << true << 2 << QString();
+        QTest::newRow("empty, then right") << QStringList{QString(), QStringLiteral("#")} << true << 2 << QString();
+        QTest::newRow("cancelled") << QStringList{} << false << 1 << QStringLiteral("asks for a password and none was found");
+        QTest::newRow("wrong, then cancelled") << QStringList{QStringLiteral("wrong-1")} << false << 2 << QStringLiteral("did not accept the password");
         // Three refusals end the asking: the right answer queued after them is never taken.
         QTest::newRow("wrong three times")
             << QStringList{QStringLiteral("wrong-1"), QStringLiteral("wrong-2"), QStringLiteral("wrong-3"), QStringLiteral("#")}
-            << false << 3;
+            << false << 3 << QStringLiteral("did not accept the password");
     }
 
     void askedWhenTheServerRefuses()
@@ -64,6 +66,7 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(bool, connects);
         QFETCH(int, questions);
+        QFETCH(QString, message);
 
         ProgramFixture f;
         f.makeStoredDatabase();
@@ -128,8 +131,9 @@ private slots:
             QCOMPARE(f.dm()->Engine().Backend(), DbBackend::Postgres);
             QVERIFY(f.prompts.typed.isEmpty());
         } else {
-            // The message of a missing password file, and the file in use stays open.
-            QVERIFY2(told.contains(QLatin1String("~/.pgpass")), qPrintable(told));
+            // The message of a connection refused for its password (naming ~/.pgpass), and the
+            // file in use stays open.
+            QVERIFY2(told.contains(message) && told.contains(QLatin1String("~/.pgpass")), qPrintable(told));
             QCOMPARE(f.dm()->Engine().Backend(), DbBackend::Sqlite);
             QVERIFY(f.dm()->Connected());
             QVERIFY(!s->cellText(ivDATABASENAME + 1).startsWith(QLatin1String("postgres")));

@@ -1,6 +1,7 @@
 // The same database behaviour on both kinds of database: an SQLite file and a PostgreSQL
 // server (the run's throw-away test server).
 #include "core/app/errors.h"
+#include "core/db/serverpassword.h"
 #include "core/db/storedtime.h"
 #include "core/db/transaction.h"
 #include "core/fleet/fleetsummary.h"
@@ -416,6 +417,56 @@ private slots:
         QVERIFY(again.ok());
         QCOMPARE(again.rows, 30000);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {again.downLoad}).toInt(), 30000);
+    }
+
+    // Without ~/.pgpass the desktop program asks for the password: a wrong one is asked again
+    // (three times at most) and then refused with a message, a right one opens the database
+    // and serves the run's other connections without asking again.
+    void passwordAskedWhenNoPasswordFile()
+    {
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        QFile pass(qEnvironmentVariable("JT_TEST_PG_DIR") + QStringLiteral("/pgpass"));
+        QVERIFY(pass.open(QIODevice::ReadOnly));
+        const QString right = QString::fromUtf8(pass.readAll()).trimmed().section(QLatin1Char(':'), -1);
+        QVERIFY(!right.isEmpty());
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", QFile::encodeName(QDir::homePath() + QStringLiteral("/no-such-pgpass")));
+        QStringList asked;
+        QString answer = QStringLiteral("wrong");
+        SetServerPasswordSource([&](const QString &account, bool retry, QString *password) {
+            asked << account + QLatin1Char('|') + (retry ? QLatin1String("again") : QLatin1String("first"));
+            *password = answer;
+            return true;
+        });
+        {
+            TdmDataBase dm;
+            try {
+                dm.OpenDBConnection(uri);
+                QFAIL("a wrong password was accepted");
+            } catch (const EDatabaseError &e) {
+                QVERIFY2(e.message().contains(QLatin1String("did not accept the password")), qPrintable(e.message()));
+                QVERIFY2(!e.message().contains(QLatin1String("wrong")), qPrintable(e.message()));
+            }
+            QCOMPARE(asked.size(), 3);
+            QVERIFY2(asked[0].startsWith(QLatin1String("jt_admin@127.0.0.1:")) && asked[0].endsWith(QLatin1String("|first")),
+                     qPrintable(asked[0]));
+            QVERIFY2(asked[2].endsWith(QLatin1String("|again")), qPrintable(asked[2]));
+            answer = right;
+            dm.OpenDBConnection(uri);
+            QVERIFY(dm.Connected());
+            QCOMPARE(asked.size(), 4); // once, answered right; the data module's second opening asks nothing
+            const qsizetype afterOpen = asked.size();
+            ReportJob report(uri); // another connection of the run: no question
+            QCOMPARE(report.Engine().Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+            QCOMPARE(asked.size(), afterOpen);
+        }
+        SetServerPasswordSource({});
+        ForgetServerPasswords();
+        if (oldPassFile.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", oldPassFile);
     }
 
     // What a server address may not carry, and what the user is told when the server wants
