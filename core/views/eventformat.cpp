@@ -117,7 +117,14 @@ QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QStr
         return {};
     switch (kind) {
     case K::Integer: return QString::number(value.toLongLong());
-    case K::Text: return value.toString();
+    case K::Text: {
+        // Names read from a log file keep the unit's line end in the database; shown, it
+        // would only make the grid elide the name and a report cell grow a blank line.
+        QString text = value.toString();
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        return text;
+    }
     case K::DateTime: return FormatStoredDateTime(value);
     case K::OnOff: return value.toInt() ? QStringLiteral("On") : QStringLiteral("Off");
     case K::YesNo: return value.toInt() ? QStringLiteral("Yes") : QStringLiteral("No");

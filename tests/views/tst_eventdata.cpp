@@ -46,6 +46,9 @@ private slots:
         QTest::newRow("wind with its unit") << int(K::Wind) << QVariant(12.46) << "Km/h" << "12.5 Km/h";
         QTest::newRow("wind in knots") << int(K::Wind) << QVariant(30) << "Knots" << "30.0 Knots";
         QTest::newRow("wind without a unit") << int(K::Wind) << QVariant(3.0) << "" << "3.0";
+        QTest::newRow("name as read from a file") << int(K::Text) << QVariant("FLY JIB\n") << "" << "FLY JIB";
+        QTest::newRow("name with a carriage return") << int(K::Text) << QVariant("MAIN\r\n") << "" << "MAIN";
+        QTest::newRow("line break inside a name kept") << int(K::Text) << QVariant("A\nB") << "" << "A\nB";
         QTest::newRow("null number") << int(K::Tonnes) << QVariant() << "" << "";
         QTest::newRow("stored date-time") << int(K::DateTime) << QVariant("2026-11-02 07:31:01.250") << ""
                                           << QLocale().toString(QDate(2026, 11, 2), QLocale::ShortFormat) + " 07:31:01";
