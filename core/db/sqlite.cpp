@@ -56,6 +56,18 @@ void SqliteConnection::interrupt()
     sqlite3_interrupt(m_db);
 }
 
+void SqliteConnection::close()
+{
+    if (sqlite3_close(m_db) != SQLITE_OK)
+        ThrowSqliteError(m_db, "Closing the database");
+    m_db = nullptr;
+}
+
+QString SqliteConnection::errorMessage() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
 void SqliteConnection::exec(const char *sql)
 {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -90,6 +102,53 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         other.m_stmt = nullptr;
     }
     return *this;
+}
+
+namespace {
+
+// An empty view may have no data at all, which SQLite would bind as NULL.
+const char *bytesOf(QByteArrayView v)
+{
+    return v.data() ? v.data() : "";
+}
+
+void checkBind(int rc, int parameter)
+{
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("Binding parameter %1 failed: %2").arg(parameter).arg(QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+} // namespace
+
+void SqliteStatement::bindNull(int parameter)
+{
+    checkBind(sqlite3_bind_null(m_stmt, parameter), parameter);
+}
+
+void SqliteStatement::bindInt64(int parameter, qint64 value)
+{
+    checkBind(sqlite3_bind_int64(m_stmt, parameter, value), parameter);
+}
+
+void SqliteStatement::bindDouble(int parameter, double value)
+{
+    checkBind(sqlite3_bind_double(m_stmt, parameter, value), parameter);
+}
+
+void SqliteStatement::bindText(int parameter, QByteArrayView utf8)
+{
+    checkBind(sqlite3_bind_text64(m_stmt, parameter, bytesOf(utf8), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8),
+              parameter);
+}
+
+void SqliteStatement::bindBlob(int parameter, QByteArrayView bytes)
+{
+    checkBind(sqlite3_bind_blob64(m_stmt, parameter, bytesOf(bytes), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT), parameter);
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
 }
 
 qint64 SqliteStatement::int64(int column) const

@@ -5,6 +5,7 @@
 // destructor. The transaction here is the program's only one, on the engine's connection as
 // on these: nothing else writes BEGIN, COMMIT or ROLLBACK.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -38,6 +39,11 @@ public:
     // Stops the statement running on this connection; callable from any thread. The
     // statement then fails (EDatabaseError) as interrupted.
     void interrupt();
+    // Closes now, for a caller that must know the file was let go of; raises EDatabaseError
+    // (the connection stays open) while a statement of it is still prepared.
+    void close();
+    // SQLite's message for the last failed call on this connection.
+    QString errorMessage() const;
 
 private:
     sqlite3 *m_db = nullptr;
@@ -58,11 +64,21 @@ public:
     sqlite3_stmt *get() const { return m_stmt; }
     explicit operator bool() const { return m_stmt != nullptr; }
     int parameterCount() const;
+    // Parameters count from 1 and keep their value until bound again. Text is UTF-8 and
+    // blobs are bytes, both copied; an empty one stays empty, never NULL. Raises
+    // EDatabaseError when the value cannot be bound (no such parameter, too large).
+    void bindNull(int parameter);
+    void bindInt64(int parameter, qint64 value);
+    void bindDouble(int parameter, double value);
+    void bindText(int parameter, QByteArrayView utf8);
+    void bindBlob(int parameter, QByteArrayView bytes);
     // Runs a statement that returns no rows and resets it for the next use.
     void run(const char *what);
     // Next row: true while there is one; raises EDatabaseError on failure.
     bool next(const char *what);
-    qint64 int64(int column) const; // of the row next() stopped on
+    // Of the row next() stopped on.
+    int columnCount() const;
+    qint64 int64(int column) const;
     void reset();
     void finalize();
 

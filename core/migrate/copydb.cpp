@@ -14,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-#include <sqlite3.h>
-
 namespace {
 
 constexpr qint64 kProgressEvery = 4096;
@@ -86,10 +84,10 @@ QString serverType(const QString &declared)
 
 // A value as the SQLite file keeps it: the storage class follows the value, as it did in the
 // source.
-void bindValue(sqlite3_stmt *s, int p, const QVariant &v)
+void bindValue(SqliteStatement &s, int p, const QVariant &v)
 {
     if (v.isNull()) {
-        sqlite3_bind_null(s, p);
+        s.bindNull(p);
         return;
     }
     switch (v.typeId()) {
@@ -99,28 +97,24 @@ void bindValue(sqlite3_stmt *s, int p, const QVariant &v)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        sqlite3_bind_int64(s, p, v.toLongLong());
+        s.bindInt64(p, v.toLongLong());
         break;
     case QMetaType::Bool:
-        sqlite3_bind_int64(s, p, v.toBool() ? 1 : 0);
+        s.bindInt64(p, v.toBool() ? 1 : 0);
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(s, p, v.toDouble());
+        s.bindDouble(p, v.toDouble());
         break;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(s, p, b.isNull() ? "" : b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    case QMetaType::QByteArray:
+        s.bindBlob(p, v.toByteArray());
         break;
-    }
     case QMetaType::QDateTime:
-        sqlite3_bind_text(s, p, StoredTimeText(v.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        s.bindText(p, StoredTimeText(v.toDateTime()).toUtf8());
         break;
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(s, p, t.isNull() ? "" : t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    default:
+        s.bindText(p, v.toString().toUtf8());
         break;
-    }
     }
 }
 
@@ -225,7 +219,7 @@ public:
     void row(const QSqlQuery &source, int columns) override
     {
         for (int i = 0; i < columns; ++i)
-            bindValue(m_rows.get(), i + 1, source.value(i));
+            bindValue(m_rows, i + 1, source.value(i));
         m_rows.run("Writing the copy");
     }
     void endRows() override { m_rows.finalize(); }
@@ -236,8 +230,8 @@ public:
         if (!s.next("Checking the copy"))
             return {};
         QList<qint64> out;
-        for (int i = 0; i < sqlite3_column_count(s.get()); ++i)
-            out << sqlite3_column_int64(s.get(), i);
+        for (int i = 0; i < s.columnCount(); ++i)
+            out << s.int64(i);
         return out;
     }
 

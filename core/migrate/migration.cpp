@@ -2,6 +2,7 @@
 
 #include "core/db/engine.h"
 #include "core/db/schema.h"
+#include "core/db/sqlite.h"
 #include "core/migrate/jetreader.h"
 #include "core/migrate/newfile.h"
 
@@ -22,7 +23,6 @@
 
 #include <glib.h>
 #include <mdbtools.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -69,12 +69,11 @@ QString declaredTypeFor(const JetColumn &c)
 // Deletes the temporary file (and SQLite's journal beside it) unless the work completed.
 struct TempFile {
     QString path;
-    sqlite3 *db = nullptr;
+    std::optional<SqliteConnection> db;
     bool keep = false;
     ~TempFile()
     {
-        if (db)
-            sqlite3_close(db);
+        db.reset();
         if (!keep && !path.isEmpty()) {
             QFile::remove(path);
             QFile::remove(path + QStringLiteral("-journal"));
@@ -82,13 +81,12 @@ struct TempFile {
     }
 };
 
-void exec(sqlite3 *db, const QString &sql)
+void exec(SqliteConnection &db, const QString &sql)
 {
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        throw EDatabaseError(QStringLiteral("Writing the new database failed: %1 (%2)").arg(why, sql.left(200)));
+    try {
+        db.exec(sql.toUtf8().constData());
+    } catch (const EDatabaseError &) {
+        throw EDatabaseError(QStringLiteral("Writing the new database failed: %1 (%2)").arg(db.errorMessage(), sql.left(200)));
     }
 }
 
@@ -109,7 +107,7 @@ struct SourceTable {
 
 class Converter {
 public:
-    Converter(sqlite3 *db, MigrationProgress *progress, qint64 total) : m_db(db), m_progress(progress), m_total(total) {}
+    Converter(SqliteConnection &db, MigrationProgress *progress, qint64 total) : m_db(db), m_progress(progress), m_total(total) {}
 
     MigratedTable copy(SourceTable &src);
 
@@ -120,7 +118,7 @@ private:
             throw EMigrationCancelled(QStringLiteral("The conversion was cancelled; no new database was made."));
     }
 
-    sqlite3 *m_db;
+    SqliteConnection &m_db;
     MigrationProgress *m_progress;
     qint64 m_total;
     qint64 m_done = 0;
@@ -183,7 +181,7 @@ MigratedTable Converter::copy(SourceTable &src)
         quotedCols << quoted(t);
         marks << QStringLiteral("?");
     }
-    SqliteStatement insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    SqliteStatement insert(m_db.handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quoted(src.targetName), quotedCols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                                .toUtf8());
 
@@ -193,7 +191,7 @@ MigratedTable Converter::copy(SourceTable &src)
     char dateText[kStoredTimeSize];
     report(src.targetName);
     while (jet.next()) {
-        sqlite3_reset(insert.get());
+        insert.reset();
         for (int i = 0; i < cols.size(); ++i) {
             const JetValue &v = jet.value(i);
             const int p = i + 1;
@@ -201,16 +199,16 @@ MigratedTable Converter::copy(SourceTable &src)
                 ++nonEmpty[i];
             switch (v.kind) {
             case JetValue::Null:
-                sqlite3_bind_null(insert.get(), p);
+                insert.bindNull(p);
                 break;
             case JetValue::Integer:
             case JetValue::Boolean:
-                sqlite3_bind_int64(insert.get(), p, v.integer);
+                insert.bindInt64(p, v.integer);
                 if (i == downLoadCol)
                     downLoadSum += v.integer;
                 break;
             case JetValue::Real:
-                sqlite3_bind_double(insert.get(), p, v.real);
+                insert.bindDouble(p, v.real);
                 break;
             case JetValue::DateTime:
                 if (!JetDateTimeText(v.real, dateText))
@@ -218,20 +216,23 @@ MigratedTable Converter::copy(SourceTable &src)
                                              .arg(rows + 1)
                                              .arg(src.targetName, cols[i].name)
                                              .arg(v.real, 0, 'g', 17));
-                sqlite3_bind_text(insert.get(), p, dateText, kStoredTimeSize, SQLITE_TRANSIENT);
+                insert.bindText(p, QByteArrayView(dateText, kStoredTimeSize));
                 break;
             case JetValue::Text:
-                sqlite3_bind_text(insert.get(), p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                insert.bindText(p, v.bytes);
                 break;
             case JetValue::Blob:
-                sqlite3_bind_blob(insert.get(), p, v.bytes.isNull() ? "" : v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                insert.bindBlob(p, v.bytes);
                 break;
             }
         }
-        if (sqlite3_step(insert.get()) != SQLITE_DONE)
+        try {
+            insert.run("Writing the new database");
+        } catch (const EDatabaseError &) {
             throw EDatabaseError(QStringLiteral("Row %1 of table %2 could not be written: %3")
                                      .arg(rows + 1)
-                                     .arg(src.targetName, QString::fromUtf8(sqlite3_errmsg(m_db))));
+                                     .arg(src.targetName, m_db.errorMessage()));
+        }
         ++rows;
         ++m_done;
         if (m_done % kProgressEvery == 0)
@@ -251,33 +252,33 @@ MigratedTable Converter::copy(SourceTable &src)
     for (const QString &q : quotedCols)
         counts << QStringLiteral("count(%1)").arg(q);
     counts << (downLoadCol >= 0 ? QStringLiteral("sum(%1)").arg(quotedCols[downLoadCol]) : QStringLiteral("0"));
-    SqliteStatement check(m_db, QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), quoted(src.targetName)).toUtf8());
-    if (sqlite3_step(check.get()) != SQLITE_ROW)
-        ThrowSqliteError(m_db, "Checking the new database");
+    SqliteStatement check(m_db.handle(), QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), quoted(src.targetName)).toUtf8());
+    if (!check.next("Checking the new database"))
+        throw EDatabaseError(QStringLiteral("Checking the new database: no figures were read."));
     auto mismatch = [&](const QString &what, qint64 old, qint64 now) {
         throw EDatabaseError(QStringLiteral("Check failed for table %1: %2 is %3 in the old file but %4 in the new one.")
                                  .arg(src.targetName, what)
                                  .arg(old)
                                  .arg(now));
     };
-    if (const qint64 n = sqlite3_column_int64(check.get(), 0); n != rows)
+    if (const qint64 n = check.int64(0); n != rows)
         mismatch(QStringLiteral("the number of rows"), rows, n);
     for (int i = 0; i < cols.size(); ++i)
-        if (const qint64 n = sqlite3_column_int64(check.get(), i + 1); n != nonEmpty[i])
+        if (const qint64 n = check.int64(i + 1); n != nonEmpty[i])
             mismatch(QStringLiteral("the number of values in %1").arg(targetCols[i]), nonEmpty[i], n);
-    if (const qint64 n = sqlite3_column_int64(check.get(), int(cols.size()) + 1); downLoadCol >= 0 && n != downLoadSum)
+    if (const qint64 n = check.int64(int(cols.size()) + 1); downLoadCol >= 0 && n != downLoadSum)
         mismatch(QStringLiteral("the sum of DownLoad"), downLoadSum, n);
 
     out.rows = rows;
     return out;
 }
 
-qint64 scalar(sqlite3 *db, const QString &sql)
+qint64 scalar(SqliteConnection &db, const QString &sql)
 {
-    SqliteStatement s(db, sql.toUtf8());
-    if (sqlite3_step(s.get()) != SQLITE_ROW)
-        ThrowSqliteError(db, "Reading the new database");
-    return sqlite3_column_int64(s.get(), 0);
+    SqliteStatement s(db.handle(), sql.toUtf8());
+    if (!s.next("Reading the new database"))
+        throw EDatabaseError(QStringLiteral("Reading the new database: no row was read."));
+    return s.int64(0);
 }
 
 } // namespace
@@ -387,35 +388,37 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
 
     TempFile temp;
     temp.path = MakeTempFileBeside(target);
-    if (sqlite3_open_v2(QFile::encodeName(temp.path).constData(), &temp.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        ThrowSqliteError(temp.db, "Opening the new database");
+    temp.db.emplace(temp.path, SqliteConnection::ReadWrite);
     // The file is flushed once, before it is renamed into place; until then it is nobody's.
-    exec(temp.db, QStringLiteral("PRAGMA synchronous=OFF"));
-    exec(temp.db, QStringLiteral("PRAGMA cache_size=-65536"));
-    std::optional<SqliteTransaction> transaction(std::in_place, temp.db, SqliteTransaction::Deferred);
+    exec(*temp.db, QStringLiteral("PRAGMA synchronous=OFF"));
+    exec(*temp.db, QStringLiteral("PRAGMA cache_size=-65536"));
+    std::optional<SqliteTransaction> transaction(std::in_place, temp.db->handle(), SqliteTransaction::Deferred);
 
-    Converter converter(temp.db, progress, total);
+    Converter converter(*temp.db, progress, total);
     for (SourceTable &t : tables)
         report.tables << converter.copy(t);
     for (const QString &table : RequiredTables())
         for (const QString &sql : CreateIndexSql(table))
-            exec(temp.db, sql);
+            exec(*temp.db, sql);
 
     // The next download number follows the largest in use, also among events whose download
     // record is gone, so a new import never joins old events.
-    const qint64 largest = scalar(temp.db, QStringLiteral("SELECT max(coalesce((SELECT max(DownLoad) FROM DownloadReqTable), 0), "
+    const qint64 largest = scalar(*temp.db, QStringLiteral("SELECT max(coalesce((SELECT max(DownLoad) FROM DownloadReqTable), 0), "
                                                           "coalesce((SELECT max(DownLoad) FROM EventTable), 0))"));
-    exec(temp.db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'DownloadReqTable'"));
+    exec(*temp.db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'DownloadReqTable'"));
     if (largest > 0)
-        exec(temp.db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('DownloadReqTable', %1)").arg(largest));
-    report.orphanEvents = scalar(temp.db, QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad IS NOT NULL "
+        exec(*temp.db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('DownloadReqTable', %1)").arg(largest));
+    report.orphanEvents = scalar(*temp.db, QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad IS NOT NULL "
                                                          "AND DownLoad NOT IN (SELECT DownLoad FROM DownloadReqTable WHERE DownLoad IS NOT NULL)"));
 
     transaction->commit();
     transaction.reset();
-    if (sqlite3_close(temp.db) != SQLITE_OK)
+    try {
+        temp.db->close();
+    } catch (const EDatabaseError &) {
         throw EDatabaseError(QStringLiteral("The new database could not be closed."));
-    temp.db = nullptr;
+    }
+    temp.db.reset();
     SyncToDisk(temp.path);
     if (!QFile::rename(temp.path, target))
         throw EInOutError(QStringLiteral("The new database could not be named %1 (is there a file of that name now?).").arg(target));

@@ -1,10 +1,12 @@
 // The engine: opening files, the Jet SQL it accepts, and the indexes its day ranges use.
+#include "core/db/sqlite.h"
 #include "core/db/storedtime.h"
 #include "tests/common/zonescope.h"
 #include "tests/db/dbfixture.h"
 #include "tests/testhome.h"
 
 #include <QSqlQuery>
+#include <limits>
 
 class TestEngine : public QObject {
     Q_OBJECT
@@ -357,6 +359,66 @@ private slots:
         } catch (const EDatabaseError &err) {
             QVERIFY2(err.message().contains(QLatin1String("no such table: NoSuchTable")), qPrintable(err.message()));
         }
+    }
+
+    // A value bound to a statement is stored with the storage class and the bytes it came
+    // with: an empty text or blob is empty, not NULL (an empty QByteArray has no data), text
+    // keeps NUL characters and UTF-8, integers all 64 bits.
+    void statementBinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("integer");
+        QTest::addColumn<double>("real");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("null") << "null" << QByteArray() << qint64(0) << 0.0 << "null" << "";
+        QTest::newRow("empty text, no data") << "text" << QByteArray() << qint64(0) << 0.0 << "text" << "";
+        QTest::newRow("empty text") << "text" << QByteArray("") << qint64(0) << 0.0 << "text" << "";
+        QTest::newRow("text with NUL") << "text" << QByteArray("a\0b", 3) << qint64(0) << 0.0 << "text" << "610062";
+        QTest::newRow("UTF-8 text") << "text" << QStringLiteral("Größe €").toUtf8() << qint64(0) << 0.0 << "text"
+                                    << QString::fromLatin1(QStringLiteral("Größe €").toUtf8().toHex().toUpper());
+        QTest::newRow("empty blob, no data") << "blob" << QByteArray() << qint64(0) << 0.0 << "blob" << "";
+        QTest::newRow("blob") << "blob" << QByteArray("\0\xff", 2) << qint64(0) << 0.0 << "blob" << "00FF";
+        QTest::newRow("largest integer") << "integer" << QByteArray() << std::numeric_limits<qint64>::max() << 0.0 << "integer"
+                                         << QString::fromLatin1(QByteArray("9223372036854775807").toHex().toUpper());
+        QTest::newRow("smallest integer") << "integer" << QByteArray() << std::numeric_limits<qint64>::min() << 0.0 << "integer"
+                                          << QString::fromLatin1(QByteArray("-9223372036854775808").toHex().toUpper());
+        QTest::newRow("real") << "real" << QByteArray() << qint64(0) << 0.5 << "real" << QString::fromLatin1(QByteArray("0.5").toHex().toUpper());
+    }
+    void statementBinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, integer);
+        QFETCH(double, real);
+        QFETCH(QString, type);
+        QFETCH(QString, hex);
+        QTemporaryDir dir;
+        SqliteConnection db(dir.filePath(QStringLiteral("binds.db")), SqliteConnection::Create);
+        db.exec("CREATE TABLE t (v)");
+        SqliteStatement insert(db.handle(), "INSERT INTO t (v) VALUES (?)");
+        if (kind == QLatin1String("null"))
+            insert.bindNull(1);
+        else if (kind == QLatin1String("text"))
+            insert.bindText(1, bytes);
+        else if (kind == QLatin1String("blob"))
+            insert.bindBlob(1, bytes);
+        else if (kind == QLatin1String("integer"))
+            insert.bindInt64(1, integer);
+        else
+            insert.bindDouble(1, real);
+        insert.run("insert");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, insert.bindNull(2));
+
+        SqliteStatement read(db.handle(), "SELECT typeof(v), hex(v), v FROM t");
+        QVERIFY(read.next("read"));
+        QCOMPARE(read.columnCount(), 3);
+        SqliteStatement check(db.handle(), QStringLiteral("SELECT typeof(v) = '%1' AND hex(v) = '%2' FROM t").arg(type, hex).toUtf8());
+        QVERIFY(check.next("check"));
+        QVERIFY2(check.int64(0) == 1, qPrintable(type + QLatin1Char(' ') + hex));
+        if (kind == QLatin1String("integer"))
+            QCOMPARE(read.int64(2), integer);
     }
 
     void catalogue()
