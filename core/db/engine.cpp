@@ -313,6 +313,10 @@ void DbEngine::Close()
         m_copying = false;
     }
     m_copying = false;
+    if (!m_failedInTransaction.empty()) {
+        ServerRollback(); // closing would roll back anyway; first, so the driver can free them
+        m_failedInTransaction.clear();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -447,16 +451,24 @@ QSqlQuery DbEngine::run(const QString &sql, const QVariantList &params, bool for
     // runs as it is.
     if (m_backend == DbBackend::Postgres && params.isEmpty()) {
         if (!q.exec(TranslateSql(sql, m_backend)))
-            throwFailure(q.lastError());
+            throwFailure(q);
         return q;
     }
     if (!q.prepare(TranslateSql(sql, m_backend)))
-        throwFailure(q.lastError());
+        throwFailure(q);
     for (const QVariant &p : params)
         q.addBindValue(boundValue(p));
     if (!q.exec())
-        throwFailure(q.lastError());
+        throwFailure(q);
     return q;
+}
+
+void DbEngine::throwFailure(QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    if (m_backend == DbBackend::Postgres && m_transactions > 0)
+        m_failedInTransaction.push_back(std::move(q));
+    throwFailure(e);
 }
 
 int DbEngine::Execute(const QString &sql, const QVariantList &params)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <vector>
 
 struct sqlite3;
 struct pg_conn;
@@ -98,10 +99,13 @@ public:
     // Transactions (DbTransaction) tell the engine they are open: a lost server connection
     // is opened again on the next statement only outside one.
     void TransactionBegun() { ++m_transactions; }
+    // After the rollback or commit: the statements that failed inside are let go of now.
     void TransactionEnded()
     {
         if (m_transactions > 0)
             --m_transactions;
+        if (m_transactions == 0)
+            m_failedInTransaction.clear();
     }
     // PostgreSQL: one command without parameters or rows (transaction control); raises
     // EDatabaseError. ServerRollback never raises: it ends an open COPY and rolls back.
@@ -125,6 +129,7 @@ private:
     void createServerSchema();
     void beforeStatement();
     [[noreturn]] void throwFailure(const QSqlError &e) const;
+    [[noreturn]] void throwFailure(QSqlQuery &q);
 
     QString m_connectionName;
     QString m_path;
@@ -133,4 +138,9 @@ private:
     int m_transactions = 0;
     bool m_copying = false;
     qint64 m_serverChanges = 0;
+    // PostgreSQL: a failed statement keeps its server-side prepared statement until the
+    // transaction it failed in has ended. Let go of at once, the driver would deallocate it
+    // inside the aborted transaction, which the server refuses (and the driver reports on
+    // stderr); after the rollback the deallocation succeeds.
+    std::vector<QSqlQuery> m_failedInTransaction;
 };

@@ -14,6 +14,7 @@
 #include "tests/db/backendfixture.h"
 #include "tests/testhome.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -227,6 +228,42 @@ private slots:
         while (q.next())
             kept << q.value(0).toString();
         QCOMPARE(kept, (QStringList{QStringLiteral("kept"), QStringLiteral("later")}));
+    }
+
+    // A statement that fails inside a transaction leaves nothing on stderr beside the error
+    // it raises (the driver used to complain it could not free the statement in the aborted
+    // transaction), and nothing of it stays prepared on the server after the rollback.
+    void failedStatementInTransactionIsQuiet_data() { backendRows(); }
+    void failedStatementInTransactionIsQuiet()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        DbEngine &e = db.dm.Engine();
+        const bool server = e.Backend() == DbBackend::Postgres;
+        const auto prepared = [&] {
+            return server ? e.Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt() : 0;
+        };
+        const int preparedBefore = prepared();
+        const QString insert = QStringLiteral("INSERT INTO DownloadReqTable (DownLoad, CraneID) VALUES (?, ?)");
+        e.Execute(insert, {7, QStringLiteral("first")});
+
+        static QStringList messages;
+        messages.clear();
+        {
+            const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                messages << m;
+            });
+            const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+            DbTransaction t(e);
+            e.Execute(insert, {8, QStringLiteral("gone")});
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, e.Execute(insert, {7, QStringLiteral("twice")}));
+        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+
+        QCOMPARE(prepared(), preparedBefore);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
+        e.Execute(insert, {9, QStringLiteral("later")});
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 2);
     }
 
     // A first connection to an empty database makes the tables: the same names and columns
