@@ -241,3 +241,10 @@ void CreateEmptyDatabase(const QString &path)
         throw EDatabaseError(QStringLiteral("Cannot create database file %1: %2").arg(path, e.message()));
     }
 }
+
+QString QuotedSqlName(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}

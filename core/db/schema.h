@@ -53,6 +53,10 @@ QString CreateTableSql(const QString &table, DbBackend backend = DbBackend::Sqli
 // CREATE INDEX IF NOT EXISTS statements for one of the three tables.
 QStringList CreateIndexSql(const QString &table);
 
+// A table or column name as an SQL identifier in double quotes (a quote inside doubled), so a
+// name read from another database can never end the identifier early.
+QString QuotedSqlName(const QString &name);
+
 // Makes the indexes of every required table that exists; a table lacking an indexed
 // column keeps its other indexes. Never throws.
 void EnsureIndexes(DbEngine &engine);

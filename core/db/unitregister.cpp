@@ -1,5 +1,6 @@
 // The unit register (EquipmentTable) and the unit lookup.
 #include "core/db/datamodule.h"
+#include "core/db/schema.h"
 
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
@@ -8,18 +9,11 @@
 
 namespace {
 
-QString quotedName(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 QString equipmentSelect(const QStringList &extra)
 {
     QString cols = QStringLiteral("rowid, SerialNumber, Description");
     for (const QString &e : extra)
-        cols += QStringLiteral(", ") + quotedName(e);
+        cols += QStringLiteral(", ") + QuotedSqlName(e);
     return QStringLiteral("SELECT %1 FROM EquipmentTable").arg(cols);
 }
 } // namespace

@@ -18,13 +18,6 @@ namespace {
 
 constexpr qint64 kProgressEvery = 4096;
 
-QString quoted(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 // The program's own tables under their own spelling; empty for any other table.
 QString ourName(const QString &table)
 {
@@ -194,26 +187,26 @@ public:
             m_db->exec(CreateTableSql(t.target).toUtf8().constData());
             for (int i : t.extraColumns)
                 m_db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                               .arg(quoted(t.target), quoted(t.targetColumns[i]), sqliteType(t.sourceTypes[i]))
+                               .arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), sqliteType(t.sourceTypes[i]))
                                .toUtf8()
                                .constData());
             return;
         }
         QStringList defs;
         for (int i = 0; i < t.targetColumns.size(); ++i)
-            defs << (quoted(t.targetColumns[i]) + QLatin1Char(' ') + sqliteType(t.sourceTypes[i])).trimmed();
-        m_db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.target), defs.join(QStringLiteral(", "))).toUtf8().constData());
+            defs << (QuotedSqlName(t.targetColumns[i]) + QLatin1Char(' ') + sqliteType(t.sourceTypes[i])).trimmed();
+        m_db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(t.target), defs.join(QStringLiteral(", "))).toUtf8().constData());
     }
 
     void beginRows(const TablePlan &t) override
     {
         QStringList cols, marks;
         for (const QString &c : t.targetColumns) {
-            cols << quoted(c);
+            cols << QuotedSqlName(c);
             marks << QStringLiteral("?");
         }
         m_rows = SqliteStatement(m_db->handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                   .arg(quoted(t.target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                                   .arg(QuotedSqlName(t.target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                                                    .toUtf8());
     }
     void row(const QSqlQuery &source, int columns) override
@@ -308,11 +301,11 @@ public:
     {
         m_db.OpenFile(uri); // an empty database gets the program's tables here
         m_transaction.emplace(m_db, DbTransaction::Write);
-        m_db.Execute(QStringLiteral("LOCK TABLE %1, %2, %3 IN EXCLUSIVE MODE").arg(quoted(kDownloadReqTable), quoted(kEquipmentTable), quoted(kEventTable)));
+        m_db.Execute(QStringLiteral("LOCK TABLE %1, %2, %3 IN EXCLUSIVE MODE").arg(QuotedSqlName(kDownloadReqTable), QuotedSqlName(kEquipmentTable), QuotedSqlName(kEventTable)));
         for (const QString &t : m_db.TableNames()) {
             if (ourName(t).isEmpty())
                 throw EDatabaseError(QStringLiteral("%1 is not empty: it holds the table %2. A copy goes into a new, empty database only.").arg(uri, t));
-            if (m_db.Scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(t))).isValid())
+            if (m_db.Scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QuotedSqlName(t))).isValid())
                 throw EDatabaseError(QStringLiteral("%1 is not empty: table %2 holds rows. A copy goes into a new, empty database only.").arg(uri, t));
         }
         m_present = m_db.TableNames();
@@ -322,7 +315,7 @@ public:
     {
         if (t.ours && m_present.contains(t.target)) {
             for (int i : t.extraColumns)
-                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(t.target), quoted(t.targetColumns[i]), serverType(t.sourceTypes[i])));
+                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), serverType(t.sourceTypes[i])));
             return;
         }
         if (t.ours) {
@@ -330,13 +323,13 @@ public:
             for (const QString &sql : CreateIndexSql(t.target))
                 m_db.Execute(sql);
             for (int i : t.extraColumns)
-                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(t.target), quoted(t.targetColumns[i]), serverType(t.sourceTypes[i])));
+                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), serverType(t.sourceTypes[i])));
             return;
         }
         QStringList defs;
         for (int i = 0; i < t.targetColumns.size(); ++i)
-            defs << quoted(t.targetColumns[i]) + QLatin1Char(' ') + serverType(t.sourceTypes[i]);
-        m_db.Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.target), defs.join(QStringLiteral(", "))));
+            defs << QuotedSqlName(t.targetColumns[i]) + QLatin1Char(' ') + serverType(t.sourceTypes[i]);
+        m_db.Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(t.target), defs.join(QStringLiteral(", "))));
     }
 
     void beginRows(const TablePlan &t) override
@@ -390,9 +383,9 @@ QString figuresSql(const QString &table, const QStringList &columns, int downLoa
 {
     QStringList parts{QStringLiteral("count(*)")};
     for (const QString &c : columns)
-        parts << QStringLiteral("count(%1)").arg(quoted(c));
-    parts << (downLoadColumn >= 0 ? QStringLiteral("coalesce(sum(%1), 0)").arg(quoted(columns[downLoadColumn])) : QStringLiteral("0"));
-    return QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), quoted(table));
+        parts << QStringLiteral("count(%1)").arg(QuotedSqlName(c));
+    parts << (downLoadColumn >= 0 ? QStringLiteral("coalesce(sum(%1), 0)").arg(QuotedSqlName(columns[downLoadColumn])) : QStringLiteral("0"));
+    return QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), QuotedSqlName(table));
 }
 
 bool sameLocation(const QString &a, const QString &b)
@@ -485,9 +478,9 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
                 t.downLoadColumn = int(t.sourceColumns.size());
             // A server's date-time read as the stored text itself: no time zone ever shifts it.
             if (serverSource && c.type.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive))
-                t.selectList << QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(quoted(c.name));
+                t.selectList << QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(QuotedSqlName(c.name));
             else
-                t.selectList << quoted(c.name);
+                t.selectList << QuotedSqlName(c.name);
             t.sourceColumns << c.name;
             t.targetColumns << name;
             t.sourceTypes << c.type;
@@ -515,10 +508,10 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
             if (t.ours && !serverSource)
                 order = QStringLiteral(" ORDER BY rowid");
             else if (t.ours && t.target == kDownloadReqTable)
-                order = QStringLiteral(" ORDER BY %1").arg(quoted(t.sourceColumns.value(t.downLoadColumn)));
+                order = QStringLiteral(" ORDER BY %1").arg(QuotedSqlName(t.sourceColumns.value(t.downLoadColumn)));
             else if (t.ours)
                 order = QStringLiteral(" ORDER BY rowid");
-            QSqlQuery q = from.Query(QStringLiteral("SELECT %1 FROM %2%3").arg(t.selectList.join(QStringLiteral(", ")), quoted(t.source), order));
+            QSqlQuery q = from.Query(QStringLiteral("SELECT %1 FROM %2%3").arg(t.selectList.join(QStringLiteral(", ")), QuotedSqlName(t.source), order));
             const int columns = int(t.sourceColumns.size());
             while (q.next()) {
                 to->row(q, columns);
@@ -558,7 +551,7 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
         for (const TablePlan &t : plans)
             if (t.target == table && t.downLoadColumn >= 0)
                 largest = qMax(largest, from.Scalar(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
-                                                        .arg(quoted(t.sourceColumns[t.downLoadColumn]), quoted(t.source)))
+                                                        .arg(QuotedSqlName(t.sourceColumns[t.downLoadColumn]), QuotedSqlName(t.source)))
                                             .toLongLong());
     if (serverSource) {
         largest = qMax(largest, from.Scalar(QStringLiteral("SELECT coalesce(pg_sequence_last_value(pg_get_serial_sequence('\"DownloadReqTable\"', 'DownLoad')), 0)"))

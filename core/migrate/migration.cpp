@@ -28,13 +28,6 @@ namespace {
 
 constexpr qint64 kProgressEvery = 4096;
 
-QString quoted(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 // The column kind a value of the old file keeps in ours.
 QString declaredTypeFor(const JetColumn &c)
 {
@@ -154,11 +147,11 @@ MigratedTable Converter::copy(SourceTable &src)
                 known = true;
             }
         if (src.ours && !known) {
-            exec(m_db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(src.targetName), quoted(name), declaredTypeFor(c)));
+            exec(m_db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QuotedSqlName(src.targetName), QuotedSqlName(name), declaredTypeFor(c)));
             out.extraColumns << name;
         }
         if (!src.ours)
-            createCols << quoted(name) + QLatin1Char(' ') + declaredTypeFor(c);
+            createCols << QuotedSqlName(name) + QLatin1Char(' ') + declaredTypeFor(c);
         if (name.compare(QLatin1String("DownLoad"), Qt::CaseInsensitive) == 0)
             downLoadCol = i;
         targetCols << name;
@@ -171,18 +164,18 @@ MigratedTable Converter::copy(SourceTable &src)
             out.lackingColumns << o;
     }
     if (!src.ours)
-        exec(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(src.targetName), createCols.join(QStringLiteral(", "))));
+        exec(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(src.targetName), createCols.join(QStringLiteral(", "))));
     if (cols.isEmpty())
         return out;
 
     QStringList quotedCols;
     QStringList marks;
     for (const QString &t : targetCols) {
-        quotedCols << quoted(t);
+        quotedCols << QuotedSqlName(t);
         marks << QStringLiteral("?");
     }
     SqliteStatement insert(m_db.handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(src.targetName), quotedCols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                               .arg(QuotedSqlName(src.targetName), quotedCols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                                .toUtf8());
 
     QList<qint64> nonEmpty(cols.size(), 0);
@@ -252,7 +245,7 @@ MigratedTable Converter::copy(SourceTable &src)
     for (const QString &q : quotedCols)
         counts << QStringLiteral("count(%1)").arg(q);
     counts << (downLoadCol >= 0 ? QStringLiteral("sum(%1)").arg(quotedCols[downLoadCol]) : QStringLiteral("0"));
-    SqliteStatement check(m_db.handle(), QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), quoted(src.targetName)).toUtf8());
+    SqliteStatement check(m_db.handle(), QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), QuotedSqlName(src.targetName)).toUtf8());
     if (!check.next("Checking the new database"))
         throw EDatabaseError(QStringLiteral("Checking the new database: no figures were read."));
     auto mismatch = [&](const QString &what, qint64 old, qint64 now) {
