@@ -239,11 +239,6 @@ Rates rawLimit(const QString &dbFile, bool header, qint64 records)
     return rate;
 }
 
-void setEnv(const char *name, const QString &value)
-{
-    setenv(name, QFile::encodeName(value).constData(), 1);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -255,10 +250,7 @@ int main(int argc, char **argv)
     }
     QTemporaryDir tmp;
     // A home of its own: settings and folders of the run never reach the user's.
-    setEnv("HOME", tmp.path());
-    setEnv("XDG_CONFIG_HOME", tmp.path() + QStringLiteral("/.config"));
-    setEnv("XDG_DATA_HOME", tmp.path() + QStringLiteral("/.local/share"));
-    unsetenv("XDG_DOCUMENTS_DIR");
+    UsePrivateHome(tmp.path());
     QCoreApplication app(argc, argv);
     QuietPrompter quiet;
     PrompterScope scope(&quiet);

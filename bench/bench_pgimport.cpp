@@ -55,11 +55,6 @@ public:
     std::exit(1);
 }
 
-void setEnv(const char *name, const QString &value)
-{
-    setenv(name, QFile::encodeName(value).constData(), 1);
-}
-
 // The settings of a run: the log files stay where they are, nothing asks.
 void quietSettings()
 {
@@ -345,10 +340,7 @@ int main(int argc, char **argv)
     }
     QTemporaryDir tmp;
     // A home of its own: settings, folders and the password file never reach the user's.
-    setEnv("HOME", tmp.path());
-    setEnv("XDG_CONFIG_HOME", tmp.path() + QStringLiteral("/.config"));
-    setEnv("XDG_DATA_HOME", tmp.path() + QStringLiteral("/.local/share"));
-    unsetenv("XDG_DOCUMENTS_DIR");
+    UsePrivateHome(tmp.path());
     unsetenv("PGPASSFILE");
     QCoreApplication app(argc, argv);
     QuietPrompter quiet;

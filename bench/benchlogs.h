@@ -15,6 +15,16 @@ namespace {
 constexpr int kErrorNames = 80;
 constexpr int kProgNames = 20;
 
+// Points HOME and the XDG folders into dir, so a run's settings and folders never reach the
+// user's own.
+inline void UsePrivateHome(const QString &dir)
+{
+    setenv("HOME", QFile::encodeName(dir).constData(), 1);
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(dir + QStringLiteral("/.config")).constData(), 1);
+    setenv("XDG_DATA_HOME", QFile::encodeName(dir + QStringLiteral("/.local/share")).constData(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
 // LogDate of day n after 1 January 2016, made once so that generating a record costs little.
 quint16 dayCode(qint64 n)
 {

@@ -645,16 +645,11 @@ void DbEngine::CopyField(QByteArray &line, QByteArrayView v)
 
 QStringList DbEngine::TableNames()
 {
-    if (m_backend == DbBackend::Postgres) {
-        QSqlQuery q = Query(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-                                           "AND table_type = 'BASE TABLE' ORDER BY lower(table_name)"));
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
-        return names;
-    }
-    QSqlQuery q = Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE"));
+    QSqlQuery q = Query(m_backend == DbBackend::Postgres
+                            ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                                             "AND table_type = 'BASE TABLE' ORDER BY lower(table_name)")
+                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
