@@ -100,8 +100,9 @@ private slots:
         {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            const QByteArray bytes = header ? LogFileBuilder::withHeader(quint8(boardType), {}, {}, fileRecords)
-                                            : LogFileBuilder::plain({}, fileRecords);
+            const QList<QByteArray> programs = {QByteArrayLiteral("Main Boom")};
+            const QByteArray bytes = header ? LogFileBuilder::withHeader(quint8(boardType), {}, programs, fileRecords)
+                                            : LogFileBuilder::plain(programs, fileRecords);
             QCOMPARE(out.write(bytes), bytes.size());
         }
         const ImportFileResult imported = TLogFileImporter(&f.dm).ReadLogFile(file);
