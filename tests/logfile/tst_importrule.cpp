@@ -75,6 +75,14 @@ QByteArray logFile(const QString &kind)
     qFatal("no log file of kind %s", qPrintable(kind));
 }
 
+// A clean file of three records whose bytes differ by seed (equal bytes are caught as read before).
+QByteArray cleanFile(int seed)
+{
+    LogRecord r;
+    r.LiftedLoad = qint16(seed);
+    return LogFileBuilder::plain({"PROG"}, {r, r, r});
+}
+
 QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
 {
     QDir().mkpath(folder);
@@ -149,8 +157,8 @@ void TestImportRule::deleteDecision_data()
     QTest::addColumn<int>("rows");           // stored; 0 with no download record
 
     const QList<int> none;
-    for (const QString backend : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        const auto row = [&](const char *tag) { return QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(tag))) << backend; };
+    for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char *tag) -> QTestData & { return QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(tag))) << backend; };
         row("clean, delete") << "clean" << false << none << false << int(ImportFileResult::Deleted) << 3;
         row("clean, backup") << "clean" << true << none << false << int(ImportFileResult::BackedUp) << 3;
         // header warning, summary, question
@@ -241,7 +249,7 @@ void TestImportRule::noRecordsIsAFailure_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("backup");
-    for (const QString backend : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+    for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
         for (const char *kind : {"random bytes", "no records", "only skipped records", "empty"})
             for (bool backup : {true, false})
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2, %3").arg(backend, QLatin1String(kind), backup ? "backup" : "delete")))
@@ -343,7 +351,7 @@ void TestImportRule::backupCopiesOfTwoImporters()
 
     const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     const QByteArray moved = MoveFileInto(QFile::encodeName(path), QFile::encodeName(BackupFolder()), "ABCDE1234_160312.c~s", sha, true);
-    QCOMPARE(QFile::decodeName(moved), QDir(BackupFolder()).filePath(QStringLiteral("ABCDE1234_160312.c~s")));
+    QCOMPARE(QDir::cleanPath(QFile::decodeName(moved)), QDir(BackupFolder()).filePath(QStringLiteral("ABCDE1234_160312.c~s")));
     for (const QString &f : {foreign, foreignNew}) {
         QFile other(f);
         QVERIFY2(other.open(QIODevice::ReadOnly), qPrintable(f));
@@ -418,7 +426,7 @@ void TestImportRule::severalFilesOneSummary()
 
     // One file alone keeps its own box.
     prompts.shown.clear();
-    const QList<ImportFileResult> one = importer.ReadLogFiles({writeFile(crane, QStringLiteral("DDDDD0004_160101.crs"), logFile(QStringLiteral("clean")))});
+    const QList<ImportFileResult> one = importer.ReadLogFiles({writeFile(crane, QStringLiteral("DDDDD0004_160101.crs"), cleanFile(4))});
     QCOMPARE(prompts.texts(), QStringList{QStringLiteral("3") + kHyd});
 }
 
@@ -434,7 +442,7 @@ void TestImportRule::stopBetweenFiles()
     const QString crane = m_home->path() + QStringLiteral("/stick/CRANE");
     QStringList paths;
     for (int i = 1; i <= 4; ++i)
-        paths << writeFile(crane, QStringLiteral("AAAAA000%1_160101.crs").arg(i), logFile(QStringLiteral("clean")));
+        paths << writeFile(crane, QStringLiteral("AAAAA000%1_160101.crs").arg(i), cleanFile(i));
     int asked = 0;
     ImportCallbacks cb;
     cb.goOn = [&] { return ++asked < 2; }; // Cancel while the second file is read
