@@ -628,6 +628,10 @@ void TestImport::onlyRegularFiles()
     } else if (kind == QLatin1String("folder")) {
         path = f.crane + QStringLiteral("/AFOLDER01_160101.crs");
         QDir().mkpath(path);
+    } else {
+        // Under a log file's name, so the name passes and the device itself is refused.
+        path = f.crane + QStringLiteral("/ZERO000001_160101.crs");
+        QVERIFY(QFile::link(kind, path));
     }
     TLogFileImporter importer(&f.dm);
     const ImportFileResult r = importer.ReadLogFile(path);

@@ -489,6 +489,7 @@ void TestLogFilePage::importFromStick()
     ScriptedPrompter prompts;
     PrompterScope scope(&prompts);
     w.page->CheckAllFilesClick();
+    prompts.shown.clear(); // "3 Files Selected"
     w.group.ReadLogFileBTN->click();
 
     // The damaged file is backed up as the clean ones are, but not deleted unasked (the
