@@ -11,9 +11,19 @@ namespace {
 int initDb(const CliArgs &a)
 {
     if (a.positional.size() != 1)
-        throw CliUsageError{QStringLiteral("Expected the file name of the new database.")};
-    CreateEmptyDatabase(a.positional.first());
-    cliOut(QStringLiteral("Created database ") + a.positional.first());
+        throw CliUsageError{QStringLiteral("Expected the file name or server address of the new database.")};
+    const QString location = a.positional.first();
+    switch (InitDatabase(location)) {
+    case tDatabaseInit::diFileCreated:
+        cliOut(QStringLiteral("Created database ") + location);
+        break;
+    case tDatabaseInit::diTablesMade:
+        cliOut(QStringLiteral("Created the tables of the event database in ") + DescribeDbLocation(location));
+        break;
+    case tDatabaseInit::diTablesPresent:
+        // As for a file that is there already: nothing is made over it.
+        throw EDatabaseError(DescribeDbLocation(location) + QStringLiteral(" already holds the tables of an event database; nothing was changed."));
+    }
     return kExitOk;
 }
 
@@ -24,7 +34,8 @@ void printTable(DbEngine &engine, const QList<SchemaColumn> &columns, QStringLis
     const QStringList names = ColumnNames(columns);
     csvLine(names);
     if (select.isEmpty())
-        select = names;
+        for (const QString &n : names)
+            select << QuotedSqlName(n);
     QSqlQuery q = engine.Query(QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from), params);
     QStringList fields;
     while (q.next()) {
@@ -45,18 +56,18 @@ int downloads(const CliArgs &a)
     QList<SchemaColumn> columns = DownloadReqColumns();
     QStringList select;
     for (const SchemaColumn &c : columns)
-        select << QStringLiteral("d.") + QString::fromLatin1(c.name);
+        select << QStringLiteral("d.") + QuotedSqlName(QString::fromLatin1(c.name));
     const bool fingerprints = HasFingerprintTable(dm->Engine());
     for (const SchemaColumn &c : FingerprintColumns()) {
         if (qstrcmp(c.name, "DownLoad") == 0)
             continue;
         columns << c;
-        select << (fingerprints ? QStringLiteral("f.") + QString::fromLatin1(c.name) : QStringLiteral("NULL"));
+        select << (fingerprints ? QStringLiteral("f.") + QuotedSqlName(QString::fromLatin1(c.name)) : QStringLiteral("NULL"));
     }
     const QString from = fingerprints
-        ? QStringLiteral("DownloadReqTable d LEFT JOIN LogFileFingerprintTable f ON f.rowid = "
-                         "(SELECT max(rowid) FROM LogFileFingerprintTable WHERE DownLoad = d.DownLoad) ORDER BY d.DownLoad")
-        : QStringLiteral("DownloadReqTable d ORDER BY d.DownLoad");
+        ? QStringLiteral(R"("DownloadReqTable" d LEFT JOIN "LogFileFingerprintTable" f ON f.rowid = )"
+                         R"((SELECT max(rowid) FROM "LogFileFingerprintTable" WHERE "DownLoad" = d."DownLoad") ORDER BY d."DownLoad")")
+        : QStringLiteral(R"("DownloadReqTable" d ORDER BY d."DownLoad")");
     printTable(dm->Engine(), columns, select, from, {});
     return kExitOk;
 }
@@ -65,18 +76,18 @@ int events(const CliArgs &a)
 {
     if (!a.positional.isEmpty())
         throw CliUsageError{QStringLiteral("Expected no argument.")};
-    QString from = QStringLiteral("EventTable");
+    QString from = QStringLiteral(R"("EventTable")");
     QVariantList params;
     if (a.has(QStringLiteral("--download"))) {
         bool ok = false;
         const qint32 n = a.value(QStringLiteral("--download")).toInt(&ok);
         if (!ok)
             throw CliUsageError{QStringLiteral("--download needs a download number.")};
-        from += QStringLiteral(" WHERE DownLoad = ?");
+        from += QStringLiteral(R"( WHERE "DownLoad" = ?)");
         params << n;
     }
     auto dm = openCliDatabase(a);
-    printTable(dm->Engine(), CraneEventColumns(), {}, from + QStringLiteral(" ORDER BY DownLoad, DateTime"), params);
+    printTable(dm->Engine(), CraneEventColumns(), {}, from + QStringLiteral(R"( ORDER BY "DownLoad", "DateTime", rowid)"), params);
     return kExitOk;
 }
 
@@ -84,8 +95,9 @@ int events(const CliArgs &a)
 
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("init-db"),
-    QStringLiteral("init-db FILE"),
-    QStringLiteral("Creates a new empty event database (never over an existing file)."),
+    QStringLiteral("init-db FILE|postgresql://USER@HOST[:PORT]/DBNAME"),
+    QStringLiteral("Creates a new empty event database (never over an existing file), or the tables of one in an empty "
+                   "PostgreSQL database (never in one that has them)."),
     {},
     initDb,
 });

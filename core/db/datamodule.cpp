@@ -181,7 +181,7 @@ qint64 TdmDataBase::EventCount()
     if (!Connected())
         return 0;
     if (m_eventCount < 0)
-        m_eventCount = m_engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong();
+        m_eventCount = m_engine.Scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toLongLong();
     return m_eventCount;
 }
 

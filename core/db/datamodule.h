@@ -160,7 +160,13 @@ public:
     // The newest fingerprint of a file with the same size and SHA-256 whose download record
     // still exists (a cleared download no longer counts); none when the file is new.
     std::optional<LogFileFingerprint> FindLogFile(const LogFileFingerprint &file);
-    QList<LogFileFingerprint> LogFileFingerprints(); // every one kept, by download number
+    // Every one kept, by download number and in the order stored (the cleared downloads'
+    // included); of one download only when downLoad is given.
+    QList<LogFileFingerprint> LogFileFingerprints(std::optional<qint32> downLoad = std::nullopt);
+    // The same of the downloads whose record still exists.
+    QList<LogFileFingerprint> KeptLogFileFingerprints(std::optional<qint32> downLoad = std::nullopt);
+    // The last one stored for a download; none when its events came from no file kept.
+    std::optional<LogFileFingerprint> DownloadFingerprint(qint32 downLoad);
 
     // --- Unit register (EquipmentTbl).
     struct EquipmentRow {
@@ -205,6 +211,7 @@ signals:
     void connectionClosing();
 
 private:
+    QList<LogFileFingerprint> readFingerprints(const QString &join, std::optional<qint32> downLoad, const QString &order);
     void openDataSet(tDataSet ds);
     void loadDownloads();
     void checkColumns(tDataSet ds);

@@ -5,16 +5,6 @@
 #include "core/db/sqlite.h"
 #include "core/vocab/vocab.h"
 
-#include <sqlite3.h>
-
-namespace {
-
-void bindText(sqlite3_stmt *s, int i, const QByteArray &text)
-{
-    sqlite3_bind_text(s, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-} // namespace
 
 QString DemoSerialNumber(int i)
 {
@@ -32,14 +22,14 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
     static const char *const descriptions[] = {"Tower crane, yard 2", "Mobile crane 60 t, fleet no. 7",
                                                "Crawler crane, quay 4", "Truck-mounted crane 35 t",
                                                "Knuckle boom, workshop", "Tower crane, site B"};
-    SqliteStatement unit(db.handle(), "INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)");
+    SqliteStatement unit(db.handle(), R"(INSERT INTO "EquipmentTable" ("SerialNumber", "Description") VALUES (?, ?))");
     for (int u = 0; u < size.units; ++u) {
-        bindText(unit.get(), 1, DemoSerialNumber(u).toUtf8());
-        bindText(unit.get(), 2, QByteArray(descriptions[u % 6]));
+        unit.bindText(1, DemoSerialNumber(u).toUtf8());
+        unit.bindText(2, QByteArrayView(descriptions[u % 6]));
         unit.run("unit");
     }
 
-    SqliteStatement download(db.handle(), "INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)");
+    SqliteStatement download(db.handle(), R"(INSERT INTO "DownloadReqTable" ("CraneID", "DateTime") VALUES (?, ?))");
     SqliteStatement event(db.handle(), EventInsertSql());
 
     const QStringList &alarms = HydraulicEventNames();
@@ -66,13 +56,12 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
                                                                                       : size.eventsPerDownload;
         const QDateTime madeAt = when.addSecs(events * 90 + 3600);
         WriteStoredTime(madeAt, stamp);
-        bindText(download.get(), 1, DemoSerialNumber(d % serials).toUtf8());
-        sqlite3_bind_text(download.get(), 2, stamp, kStoredTimeSize, SQLITE_TRANSIENT);
+        download.bindText(1, DemoSerialNumber(d % serials).toUtf8());
+        download.bindText(2, QByteArrayView(stamp, kStoredTimeSize));
         download.run("download");
-        const sqlite3_int64 downLoad = sqlite3_last_insert_rowid(db.handle());
+        const qint64 downLoad = db.lastInsertRowId();
         const int teleSections = 2 + d % 5; // sections beyond this are absent (-1)
         for (qint64 e = 0; e < events; ++e) {
-            sqlite3_stmt *s = event.get();
             const double radius = 4.0 + double(e % 23);
             const double rated = 60.0 / (1.0 + radius / 6.0);
             // Heavier lifting the further down the serial numbers, when asked for.
@@ -87,38 +76,38 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
             const int code = int(e % 60);
             const bool on = over || e % 2 == 0;
             int c = 1;
-            sqlite3_bind_int64(s, c++, downLoad);
-            sqlite3_bind_int(s, c++, code | (alarm ? 1 : 2) << 11 | (on ? 0x8000 : 0));
-            sqlite3_bind_text(s, c++, name.constData(), int(name.size()), SQLITE_STATIC);
-            sqlite3_bind_int(s, c++, on ? 1 : 0);
+            event.bindInt64(c++, downLoad);
+            event.bindInt64(c++, code | (alarm ? 1 : 2) << 11 | (on ? 0x8000 : 0));
+            event.bindText(c++, name);
+            event.bindInt64(c++, on ? 1 : 0);
             WriteStoredTime(when, stamp);
-            sqlite3_bind_text(s, c++, stamp, kStoredTimeSize, SQLITE_TRANSIENT);
+            event.bindText(c++, QByteArrayView(stamp, kStoredTimeSize));
             const int prog = int(e / 7 % 4);
-            sqlite3_bind_int(s, c++, prog + 1);
-            sqlite3_bind_text(s, c++, programs[prog], -1, SQLITE_STATIC);
-            sqlite3_bind_int(s, c++, prog == 1 ? 1 : 0);
-            sqlite3_bind_int(s, c++, 2 + int(e % 3) * 2);
-            sqlite3_bind_double(s, c++, load);
-            sqlite3_bind_double(s, c++, rated);
-            sqlite3_bind_double(s, c++, radius);
-            sqlite3_bind_double(s, c++, 20.0 + double(e % 55));
-            sqlite3_bind_double(s, c++, prog == 1 ? 10.0 + double(e % 20) : 0.0);
-            sqlite3_bind_double(s, c++, 12.5 + double(e % 30));
-            sqlite3_bind_double(s, c++, prog >= 2 ? 9.0 : 0.0);
-            sqlite3_bind_null(s, c++);
-            sqlite3_bind_null(s, c++);
-            sqlite3_bind_double(s, c++, 14.0 + double(e % 40) * 0.8);
-            sqlite3_bind_int(s, c++, int(e % 11 == 0));
-            sqlite3_bind_int(s, c++, int(e % 13 == 0));
+            event.bindInt64(c++, prog + 1);
+            event.bindText(c++, QByteArrayView(programs[prog]));
+            event.bindInt64(c++, prog == 1 ? 1 : 0);
+            event.bindInt64(c++, 2 + int(e % 3) * 2);
+            event.bindDouble(c++, load);
+            event.bindDouble(c++, rated);
+            event.bindDouble(c++, radius);
+            event.bindDouble(c++, 20.0 + double(e % 55));
+            event.bindDouble(c++, prog == 1 ? 10.0 + double(e % 20) : 0.0);
+            event.bindDouble(c++, 12.5 + double(e % 30));
+            event.bindDouble(c++, prog >= 2 ? 9.0 : 0.0);
+            event.bindNull(c++);
+            event.bindNull(c++);
+            event.bindDouble(c++, 14.0 + double(e % 40) * 0.8);
+            event.bindInt64(c++, int(e % 11 == 0));
+            event.bindInt64(c++, int(e % 13 == 0));
             for (int t = 0; t < 6; ++t)
-                sqlite3_bind_double(s, c++, t < teleSections ? 6.5 + double((e + t) % 8) : -1.0);
+                event.bindDouble(c++, t < teleSections ? 6.5 + double((e + t) % 8) : -1.0);
             for (int t = 0; t < 6; ++t)
-                sqlite3_bind_int(s, c++, t < teleSections ? int((e * 7 + t * 13) % 101) : -1);
-            sqlite3_bind_text(s, c++, winds[d % 4], -1, SQLITE_STATIC);
-            sqlite3_bind_double(s, c++, 45.0);
-            sqlite3_bind_double(s, c++, double(e % 50) * 0.9);
+                event.bindInt64(c++, t < teleSections ? int((e * 7 + t * 13) % 101) : -1);
+            event.bindText(c++, QByteArrayView(winds[d % 4]));
+            event.bindDouble(c++, 45.0);
+            event.bindDouble(c++, double(e % 50) * 0.9);
             for (int o = 0; o < 4; ++o)
-                sqlite3_bind_null(s, c++);
+                event.bindNull(c++);
             if (c - 1 != event.parameterCount())
                 throw EDatabaseError(QStringLiteral("The demo event row binds %1 values; the statement has %2.")
                                          .arg(c - 1)

@@ -5,7 +5,10 @@
 #include "core/db/storedtime.h"
 
 #include <QSqlQuery>
-#include <sqlite3.h>
+
+namespace {
+const char *const kDownloadListSql = R"(SELECT "DownLoad", "CraneID", "DateTime" FROM "DownloadReqTable" ORDER BY "DownLoad")";
+} // namespace
 
 void TdmDataBase::loadDownloads()
 {
@@ -16,20 +19,15 @@ void TdmDataBase::loadDownloads()
         return;
     QList<DownloadRow> rows;
     if (m_engine.Backend() == DbBackend::Postgres) {
-        QSqlQuery q = m_engine.Query(QStringLiteral("SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad"));
+        QSqlQuery q = m_engine.Query(QString::fromLatin1(kDownloadListSql));
         while (q.next())
             rows.append(DownloadRow{q.value(0).toInt(), q.value(1).toString(), ParseStoredTime(q.value(2))});
     } else {
-        SqliteStatement s(m_engine.Handle(), "SELECT DownLoad, CraneID, DateTime FROM DownloadReqTable ORDER BY DownLoad");
+        SqliteStatement s(m_engine.Handle(), kDownloadListSql);
         while (s.next("reading the download list")) {
             // Stored as UTF-8: read the bytes as they are, without SQLite's UTF-16 conversion.
-            const auto bytes = [&s](int col) {
-                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), col));
-                return p ? QByteArrayView(p, sqlite3_column_bytes(s.get(), col)) : QByteArrayView();
-            };
-            const QByteArrayView id = bytes(1);
-            rows.append(DownloadRow{sqlite3_column_int(s.get(), 0), id.data() ? QString::fromUtf8(id) : QString(),
-                                    ParseStoredTime(bytes(2))});
+            const QByteArrayView id = s.text(1);
+            rows.append(DownloadRow{qint32(s.int64(0)), id.data() ? QString::fromUtf8(id) : QString(), ParseStoredTime(s.text(2))});
         }
     }
     m_downloads = std::move(rows);

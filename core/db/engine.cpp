@@ -8,25 +8,27 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace {
 
 QAtomicInt g_connectionSerial;
 
-QString engineText(const QSqlError &e)
+} // namespace
+
+QString DbEngine::engineText(const QSqlError &e)
 {
     const QString text = e.databaseText().trimmed();
     return text.isEmpty() ? e.text().trimmed() : text;
 }
 
-// Date-times travel as the stored text so that comparisons in SQL stay text comparisons.
+namespace {
+
+// Date-times travel as the stored wall-clock text: a file compares it with the stored text, a
+// server reads it as a timestamp without zone. A day is its midnight.
 QVariant boundValue(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -36,7 +38,7 @@ QVariant boundValue(const QVariant &v)
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+        return d.isValid() ? QVariant(StoredTimeText(WallClock(d, QTime(0, 0)))) : QVariant();
     }
     case QMetaType::Bool:
         return QVariant(v.toBool() ? 1 : 0);
@@ -88,80 +90,6 @@ void DbEngine::CheckDatabaseFile(const QString &path)
     throw EDatabaseError(QStringLiteral("%1 is not a database file of this program.").arg(path));
 }
 
-namespace {
-
-const QString kLostText = QStringLiteral(
-    "The connection to the database server was lost; nothing of the unfinished change was stored. "
-    "The program connects again on the next action.");
-
-// Every table and column name of the program's schema, by its lower-case spelling.
-const QHash<QString, QString> &schemaNames()
-{
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> h;
-        for (const QString &t : RequiredTables() + QStringList{kFingerprintTable})
-            h.insert(t.toLower(), t);
-        for (const QList<SchemaColumn> *cols :
-             {&CraneEventColumns(), &DownloadReqColumns(), &EquipmentColumns(), &FingerprintColumns()})
-            for (const SchemaColumn &c : *cols)
-                h.insert(QString::fromLatin1(c.name).toLower(), QString::fromLatin1(c.name));
-        return h;
-    }();
-    return names;
-}
-
-// Quotes every schema name outside string literals and quoted names, so PostgreSQL keeps its
-// case; other words (keywords, functions, aliases) stay as written.
-QString quoteSchemaNames(const QString &sql)
-{
-    const QHash<QString, QString> &names = schemaNames();
-    QString out;
-    out.reserve(sql.size() + 32);
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(sql).mid(i, std::min(j + 1, n) - i);
-            i = j + 1;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
-                ++j;
-            const QStringView word = QStringView(sql).mid(i, j - i);
-            const auto it = names.constFind(word.toString().toLower());
-            if (it != names.constEnd())
-                out += QLatin1Char('"') + *it + QLatin1Char('"');
-            else
-                out += word;
-            i = j;
-        } else if (c.isDigit()) {
-            // a number such as 1e5 is no name
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('.')))
-                ++j;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 void DbEngine::Open(const QString &connectionString)
 {
     const QString path = DataSourceOf(connectionString);
@@ -203,11 +131,7 @@ void DbEngine::OpenFile(const QString &path)
         Close();
         throw EDatabaseError(QStringLiteral("%1 is not a database file of this program (%2).").arg(path, e.message()));
     }
-    // Shared use by the program and the command-line tool (readers never wait for a writer);
-    // a read-only folder keeps the file's own journal mode. Every commit reaches the disk
-    // before it returns: an import may delete its log file right after.
-    sqlite3_exec(Handle(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(Handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    configureFile();
 }
 
 void DbEngine::openServer(const QString &uri)
@@ -299,9 +223,10 @@ void DbEngine::createServerSchema()
     if (!TableNames().isEmpty())
         return;
     for (const QString &t : RequiredTables() + QStringList{kFingerprintTable})
-        for (const QString &sql : QStringList{CreateTableSql(t, DbBackend::Postgres)} + CreateIndexSql(t))
+        for (const QString &sql : QStringList{CreateTableSql(t, Dialect())} + CreateIndexSql(t))
             Execute(sql);
     tx.commit();
+    m_madeTables = true;
 }
 
 void DbEngine::Close()
@@ -309,8 +234,7 @@ void DbEngine::Close()
     if (m_connectionName.isEmpty())
         return;
     if (m_copying && m_backend == DbBackend::Postgres) {
-        // Leave the connection's COPY state; the transaction it was in rolls back on close.
-        PQputCopyEnd(PgHandle(), "closed");
+        leaveCopy();
         m_copying = false;
     }
     m_copying = false;
@@ -325,6 +249,7 @@ void DbEngine::Close()
     QSqlDatabase::removeDatabase(m_connectionName);
     m_connectionName.clear();
     m_path.clear();
+    m_madeTables = false;
     m_backend = DbBackend::Sqlite;
     m_transactions = 0;
 }
@@ -341,106 +266,10 @@ QSqlDatabase DbEngine::Database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-sqlite3 *DbEngine::Handle() const
-{
-    const QVariant v = Database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw EDatabaseError(QStringLiteral("The database driver gives no SQLite handle."));
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
-pg_conn *DbEngine::PgHandle() const
-{
-    const QVariant v = Database().driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        throw EDatabaseError(QStringLiteral("The database driver gives no PostgreSQL handle (%1).").arg(QLatin1String(v.typeName())));
-    return *static_cast<PGconn *const *>(v.constData());
-}
-
-QString DbEngine::Version() const
-{
-    if (m_backend == DbBackend::Postgres && Connected()) {
-        const int v = PQserverVersion(PgHandle());
-        return QStringLiteral("PostgreSQL %1.%2").arg(v / 10000).arg(v % 10000);
-    }
-    return QStringLiteral("SQLite ") + QString::fromLatin1(sqlite3_libversion());
-}
-
-QString DbEngine::MonthSql(const QString &column) const
-{
-    if (m_backend == DbBackend::Postgres)
-        return QStringLiteral("to_char(%1, 'YYYY-MM')").arg(column);
-    return QStringLiteral("substr(%1, 1, 7)").arg(column);
-}
-
-QString DbEngine::TranslateSql(const QString &sql, DbBackend backend)
-{
-    static const QRegularExpression deleteStar(QStringLiteral("\\bdelete\\s+\\*\\s+from\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    // FORMAT(col, 'yyyy/MM/dd') BETWEEN a AND b, with a and b "yyyy/MM/dd" texts: a range
-    // on the stored ISO text, so an index on col serves it. '~' sorts after every character
-    // of a time of day, which makes the to-day inclusive.
-    static const QString operand = QStringLiteral("(\\?|[:@$][A-Za-z_]\\w*|'(?:[^']|'')*')");
-    static const QRegularExpression formatBetween(
-        QStringLiteral("\\bFORMAT\\s*\\(\\s*([A-Za-z_][\\w.]*)\\s*,\\s*'yyyy/MM/dd'\\s*\\)\\s*BETWEEN\\s+") + operand
-            + QStringLiteral("\\s+AND\\s+") + operand,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression format(
-        QStringLiteral("\\bFORMAT\\s*\\(\\s*([A-Za-z_][\\w.]*)\\s*,\\s*'yyyy/MM/dd'\\s*\\)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression trailing(QStringLiteral("\\s*;\\s*$"));
-
-    static const QRegularExpression limitAll(QStringLiteral("\\bLIMIT\\s+-1\\b"), QRegularExpression::CaseInsensitiveOption);
-
-    QString s = sql;
-    s.replace(deleteStar, QStringLiteral("delete from"));
-    if (backend == DbBackend::Postgres) {
-        // A timestamp range from the from-day's midnight to the midnight after the to-day.
-        s.replace(formatBetween, QStringLiteral("(\\1 >= CAST(replace(\\2,'/','-') AS timestamp) AND \\1 < CAST(replace(\\3,'/','-') AS "
-                                                "timestamp) + interval '1 day')"));
-        s.replace(format, QStringLiteral("to_char(\\1, 'YYYY/MM/DD')"));
-        s.replace(limitAll, QStringLiteral("LIMIT ALL"));
-        s.replace(trailing, QString());
-        return quoteSchemaNames(s);
-    }
-    s.replace(formatBetween, QStringLiteral("(\\1 >= replace(\\2,'/','-') AND \\1 < (replace(\\3,'/','-') || '~'))"));
-    s.replace(format, QStringLiteral("replace(substr(\\1,1,10),'-','/')"));
-    s.replace(trailing, QString());
-    return s;
-}
-
-void DbEngine::CheckServerFailure(const QString &engineMessage, const QString &sqlState) const
-{
-    if (m_backend != DbBackend::Postgres || m_connectionName.isEmpty())
-        return;
-    if (PQstatus(PgHandle()) == CONNECTION_BAD || sqlState.startsWith(QLatin1String("08"))
-        || sqlState == QLatin1String("57P01"))
-        throw EDatabaseError(kLostText + QStringLiteral(" (%1)").arg(engineMessage));
-    if (sqlState == QLatin1String("42501"))
-        throw EDatabaseError(QStringLiteral("Not allowed: the database account in use may not make this change (%1)").arg(engineMessage));
-}
-
 void DbEngine::throwFailure(const QSqlError &e) const
 {
     CheckServerFailure(engineText(e), e.nativeErrorCode());
     throw EDatabaseError(engineText(e));
-}
-
-void DbEngine::beforeStatement()
-{
-    if (m_backend != DbBackend::Postgres)
-        return;
-    if (m_copying)
-        CopyEnd();
-    // A connection the server dropped is opened again, but never inside a transaction: its
-    // statements would run outside it.
-    if (m_transactions == 0 && PQstatus(PgHandle()) == CONNECTION_BAD) {
-        QSqlDatabase db = Database();
-        db.close();
-        ++m_epoch;
-        if (!db.open())
-            throw EDatabaseError(QStringLiteral("Cannot connect to %1 again: %2").arg(DescribeDbLocation(m_path), engineText(db.lastError())));
-    }
 }
 
 QSqlQuery DbEngine::run(const QString &sql, const QVariantList &params, bool forwardOnly)
@@ -451,11 +280,11 @@ QSqlQuery DbEngine::run(const QString &sql, const QVariantList &params, bool for
     // The server prepares only data statements (not CREATE, DROP...): one without values
     // runs as it is.
     if (m_backend == DbBackend::Postgres && params.isEmpty()) {
-        if (!q.exec(TranslateSql(sql, m_backend)))
+        if (!q.exec(sql))
             throwFailure(q);
         return q;
     }
-    if (!q.prepare(TranslateSql(sql, m_backend)))
+    if (!q.prepare(sql))
         throwFailure(q);
     for (const QVariant &p : params)
         q.addBindValue(boundValue(p));
@@ -492,11 +321,6 @@ QVariant DbEngine::Scalar(const QString &sql, const QVariantList &params)
     return q.next() ? q.value(0) : QVariant();
 }
 
-qint64 DbEngine::LastInsertId()
-{
-    return sqlite3_last_insert_rowid(Handle());
-}
-
 qint64 DbEngine::InsertReturningId(const QString &sql, const QVariantList &params, const QString &idColumn)
 {
     if (m_backend == DbBackend::Postgres) {
@@ -510,138 +334,26 @@ qint64 DbEngine::InsertReturningId(const QString &sql, const QVariantList &param
     return LastInsertId();
 }
 
-qint64 DbEngine::TotalChanges()
+qint64 DbEngine::DownLoadCounter()
 {
     if (m_backend == DbBackend::Postgres)
-        return m_serverChanges;
-    return sqlite3_total_changes64(Handle());
+        return Scalar(QStringLiteral(R"(SELECT coalesce(pg_sequence_last_value(pg_get_serial_sequence('"DownloadReqTable"', 'DownLoad')), 0))"))
+            .toLongLong();
+    if (!Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")).isValid())
+        return 0;
+    return Scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'DownloadReqTable'")).toLongLong();
 }
 
-qint64 DbEngine::DataVersion()
+void DbEngine::SetDownLoadCounter(qint64 n)
 {
-    if (m_backend == DbBackend::Postgres)
-        return -1;
-    SqliteStatement s(Handle(), "PRAGMA data_version");
-    return s.next("PRAGMA data_version") ? sqlite3_column_int64(s.get(), 0) : -1;
-}
-
-void DbEngine::ServerCommand(const char *sql)
-{
-    beforeStatement();
-    PGresult *r = PQexec(PgHandle(), sql);
-    const ExecStatusType status = PQresultStatus(r);
-    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    PQclear(r);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        CheckServerFailure(why, state);
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(QString::fromLatin1(sql), why));
-    }
-}
-
-void DbEngine::ServerRollback() noexcept
-{
-    if (m_connectionName.isEmpty() || m_backend != DbBackend::Postgres)
+    if (m_backend == DbBackend::Postgres) {
+        if (n > 0)
+            Scalar(QStringLiteral(R"(SELECT setval(pg_get_serial_sequence('"DownloadReqTable"', 'DownLoad'), ?))"), {n});
         return;
-    try {
-        PGconn *conn = PgHandle();
-        if (m_copying) {
-            m_copying = false;
-            PQputCopyEnd(conn, "rolled back");
-            while (PGresult *r = PQgetResult(conn))
-                PQclear(r);
-        }
-        if (PQstatus(conn) == CONNECTION_OK)
-            PQclear(PQexec(conn, "ROLLBACK"));
-    } catch (...) {
     }
-}
-
-void DbEngine::CopyBegin(const QString &table, const QStringList &columns)
-{
-    beforeStatement();
-    PGconn *conn = PgHandle();
-    QStringList quoted;
-    for (const QString &c : columns)
-        quoted << QLatin1Char('"') + c + QLatin1Char('"');
-    const QByteArray sql = QStringLiteral("COPY \"%1\" (%2) FROM STDIN").arg(table, quoted.join(QStringLiteral(", "))).toUtf8();
-    PGresult *r = PQexec(conn, sql.constData());
-    const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
-    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    PQclear(r);
-    if (!ok) {
-        CheckServerFailure(why, state);
-        throw EDatabaseError(why);
-    }
-    m_copying = true;
-}
-
-void DbEngine::CopyPut(const QByteArray &lines)
-{
-    if (!m_copying)
-        throw EDatabaseError(QStringLiteral("No bulk copy is open."));
-    PGconn *conn = PgHandle();
-    if (PQputCopyData(conn, lines.constData(), int(lines.size())) != 1) {
-        m_copying = false;
-        const QString why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        CheckServerFailure(why, {});
-        throw EDatabaseError(why);
-    }
-}
-
-void DbEngine::CopyEnd()
-{
-    if (!m_copying)
-        return;
-    m_copying = false;
-    PGconn *conn = PgHandle();
-    QString why;
-    QString state;
-    bool ok = PQputCopyEnd(conn, nullptr) == 1;
-    if (!ok)
-        why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    // Every result of the COPY is read, or the connection stays busy.
-    while (PGresult *r = PQgetResult(conn)) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-            if (ok) {
-                why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-                state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-            }
-            ok = false;
-        } else {
-            m_serverChanges += QByteArray(PQcmdTuples(r)).toLongLong();
-        }
-        PQclear(r);
-        if (PQstatus(conn) == CONNECTION_BAD)
-            break;
-    }
-    if (!ok) {
-        CheckServerFailure(why, state);
-        throw EDatabaseError(why);
-    }
-}
-
-void DbEngine::CopyField(QByteArray &line, QByteArrayView v)
-{
-    for (const char c : v) {
-        switch (c) {
-        case '\\':
-            line += "\\\\";
-            break;
-        case '\t':
-            line += "\\t";
-            break;
-        case '\n':
-            line += "\\n";
-            break;
-        case '\r':
-            line += "\\r";
-            break;
-        default:
-            line += c;
-        }
-    }
+    Execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'DownloadReqTable'"));
+    if (n > 0)
+        Execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('DownloadReqTable', ?)"), {n});
 }
 
 QStringList DbEngine::TableNames()

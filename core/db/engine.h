@@ -1,13 +1,12 @@
 #pragma once
 // The one door to the database: an SQLite file, or a PostgreSQL database on a server (see
-// core/db/location.h), reached through Qt SQL. It takes the connection string and the SQL
-// shapes the rest of the program is written in (Jet dialect: `delete * from`,
-// FORMAT(col,'yyyy/MM/dd') day ranges, trailing ";") and runs them on either. Values always
-// travel as bound parameters, never inside the SQL text.
-//
-// On PostgreSQL the tables and columns carry their names exactly ("EventTable", "DownLoad"):
-// the translation quotes every name of the program's schema wherever the SQL names it, so
-// statements are written once, unquoted, for both.
+// core/db/location.h), reached through Qt SQL. Statements are written once, in SQL both kinds
+// run, and run as written: the tables and columns are named in double quotes as they were made
+// ("EventTable"."DownLoad"), since a server keeps a name's capitals only when it is quoted.
+// Values always travel as bound parameters, never inside the SQL text: a date-time as the
+// stored wall clock, a day (QDate) as its midnight. What truly differs between the two kinds
+// is the dialect's (core/db/dialect.h).
+#include "core/db/dialect.h"
 #include "core/db/location.h"
 #include "core/db/sqlite.h"
 #include "core/db/storedtime.h"
@@ -19,10 +18,19 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
 struct pg_conn;
+
+// Stops the statement a connection is running, from any thread, while that connection is
+// open; the statement then fails (EDatabaseError). Made by DbEngine::MakeInterrupter.
+class DbInterrupter {
+public:
+    virtual ~DbInterrupter() = default;
+    virtual void interrupt() noexcept = 0;
+};
 
 class DbEngine {
 public:
@@ -43,6 +51,8 @@ public:
     // The file path or server URI this connection was opened with: another connection to
     // the same database opens it again (reports, the event counter).
     QString FilePath() const { return m_path; }
+    // True when opening made the program's tables (an empty server database).
+    bool MadeTables() const { return m_madeTables; }
     DbBackend Backend() const { return m_backend; }
 
     // The text after "Data Source=" up to the next ';' (empty when there is none).
@@ -50,11 +60,8 @@ public:
     // Raises EDatabaseError when the file at path is not one this engine can open, with a
     // message that says what it is instead (missing, empty, an Access file, something else).
     static void CheckDatabaseFile(const QString &path);
-    // The Jet SQL shapes rewritten for SQLite (or PostgreSQL). Pure text work; placeholders
-    // keep their order.
-    static QString TranslateSql(const QString &sql, DbBackend backend = DbBackend::Sqlite);
-    // The year and month "yyyy-MM" of a date-time column, as SQL of this backend.
-    QString MonthSql(const QString &column) const;
+    // The SQL pieces that differ between the two kinds, for this connection's.
+    const SqlDialect &Dialect() const { return SqlDialect::Of(m_backend); }
 
     struct ColumnDef {
         QString name;
@@ -80,8 +87,15 @@ public:
     // A server has no data version: -1, read again every time.
     qint64 TotalChanges();
     qint64 DataVersion();
+    // The largest download number the database has given so far (0 when none), whether or not
+    // its record still exists; and the same set, so that the next one given follows n.
+    qint64 DownLoadCounter();
+    void SetDownLoadCounter(qint64 n);
 
     QString Version() const;          // "SQLite 3.40.1", "PostgreSQL 15.18"
+    // For a thread that must be able to stop a long statement of this connection. Drop it
+    // before the connection closes.
+    std::unique_ptr<DbInterrupter> MakeInterrupter() const;
     QSqlDatabase Database() const;    // for Qt models over this connection
     sqlite3 *Handle() const;          // for bulk writers using the C API on this connection
     pg_conn *PgHandle() const;        // the same on PostgreSQL (libpq)
@@ -124,6 +138,11 @@ public:
     void CheckServerFailure(const QString &engineMessage, const QString &sqlState) const;
 
 private:
+    static QString engineText(const QSqlError &e);           // the engine's own words when it has some
+    void configureFile();                                   // enginesqlite.cpp
+    std::unique_ptr<DbInterrupter> serverInterrupter() const; // engineserver.cpp
+    QString serverVersion() const;                          // engineserver.cpp
+    void leaveCopy() noexcept;                              // engineserver.cpp
     QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
     void openServer(const QString &uri);
     void createServerSchema();
@@ -135,6 +154,7 @@ private:
     QString m_path;
     DbBackend m_backend = DbBackend::Sqlite;
     int m_epoch = 0;
+    bool m_madeTables = false;
     int m_transactions = 0;
     bool m_copying = false;
     qint64 m_serverChanges = 0;

@@ -1,5 +1,5 @@
-// The event rows of one import: one transaction, one prepared statement, bound through the
-// SQLite C API on the module's own connection, as fast as SQLite inserts at all. On
+// The event rows of one import: one transaction, one prepared statement on the module's own
+// connection (core/db/sqlite.h), as fast as SQLite inserts at all. On
 // PostgreSQL the rows stream through COPY in the same transaction as the download record.
 #include "core/db/datamodule.h"
 
@@ -12,7 +12,6 @@
 #include <charconv>
 #include <cmath>
 
-#include <sqlite3.h>
 
 std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginDownload(const QString &craneId)
 {
@@ -26,7 +25,7 @@ std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginDownload(const QS
     // The number this insert was given, not the newest one: another program may be
     // importing into the same database.
     w->m_downLoad = qint32(m_engine.InsertReturningId(
-        QStringLiteral("INSERT INTO DownloadReqTable (CraneID, DateTime) VALUES (?, ?)"), {craneId, now}, QStringLiteral("DownLoad")));
+        QStringLiteral(R"(INSERT INTO "DownloadReqTable" ("CraneID", "DateTime") VALUES (?, ?))"), {craneId, now}, QStringLiteral("DownLoad")));
     // Kept as it reads back from the file: wall clock.
     w->m_made = DownloadRow{w->m_downLoad, craneId, WallClock(now.date(), now.time())};
     return w;
@@ -89,7 +88,7 @@ void TdmDataBase::EventRowWriter::StoreFingerprint(const LogFileFingerprint &f)
         flushServerRows();
     EnsureFingerprintTable(m_module->m_engine);
     m_module->m_engine.Execute(
-        QStringLiteral("INSERT INTO LogFileFingerprintTable (DownLoad, FileName, FileSize, Sha256, ReadTime) VALUES (?, ?, ?, ?, ?)"),
+        QStringLiteral(R"(INSERT INTO "LogFileFingerprintTable" ("DownLoad", "FileName", "FileSize", "Sha256", "ReadTime") VALUES (?, ?, ?, ?, ?))"),
         {m_downLoad, f.FileName, f.FileSize, QString::fromLatin1(f.Sha256),
          m_made ? m_made->DateTime : currentDateTime()});
 }
@@ -99,10 +98,10 @@ namespace {
 // Text is bound as UTF-8, the file's own encoding, so the engine need not convert (and
 // allocate) for every row. An import repeats the same few names row after row: the last
 // text of each column and its UTF-8 are kept, and only a different text is encoded again.
-inline void bindText(sqlite3_stmt *s, int i, const QString &v, TdmDataBase::EventRowWriter::TextCache &c)
+inline void bindText(SqliteStatement &s, int i, const QString &v, TdmDataBase::EventRowWriter::TextCache &c)
 {
     if (v.isNull()) {
-        sqlite3_bind_null(s, i);
+        s.bindNull(i);
         return;
     }
     if (c.text.isNull() || c.text != v) {
@@ -112,24 +111,24 @@ inline void bindText(sqlite3_stmt *s, int i, const QString &v, TdmDataBase::Even
         c.length = int(utf8.appendToBuffer(c.utf8.data(), v) - c.utf8.constData());
         c.text = v;
     }
-    sqlite3_bind_text(s, i, c.utf8.constData(), c.length, SQLITE_STATIC);
+    s.bindTextInPlace(i, QByteArrayView(c.utf8.constData(), c.length));
 }
 
 template <typename T>
-inline void bindOptInt(sqlite3_stmt *s, int i, const std::optional<T> &v)
+inline void bindOptInt(SqliteStatement &s, int i, const std::optional<T> &v)
 {
     if (v)
-        sqlite3_bind_int(s, i, int(*v));
+        s.bindInt64(i, int(*v));
     else
-        sqlite3_bind_null(s, i);
+        s.bindNull(i);
 }
 
-inline void bindOptDouble(sqlite3_stmt *s, int i, const std::optional<double> &v)
+inline void bindOptDouble(SqliteStatement &s, int i, const std::optional<double> &v)
 {
     if (v)
-        sqlite3_bind_double(s, i, *v);
+        s.bindDouble(i, *v);
     else
-        sqlite3_bind_null(s, i);
+        s.bindNull(i);
 }
 
 } // namespace
@@ -259,45 +258,42 @@ bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
     }
     if (!m_stmt)
         return false;
-    sqlite3_stmt *s = m_stmt.get();
+    SqliteStatement &s = m_stmt;
     int i = 1;
-    sqlite3_bind_int(s, i++, m_downLoad);
+    s.bindInt64(i++, m_downLoad);
     bindOptInt(s, i++, r.LogEvent);
     bindText(s, i++, r.EventString, m_text[0]);
-    sqlite3_bind_int(s, i++, r.EventState ? 1 : 0);
+    s.bindInt64(i++, r.EventState ? 1 : 0);
     char when[kStoredTimeSize];
     if (r.DateTime.isValid()) {
         WriteStoredTime(r.DateTime, when);
-        sqlite3_bind_text(s, i++, when, kStoredTimeSize, SQLITE_STATIC);
+        s.bindTextInPlace(i++, QByteArrayView(when, kStoredTimeSize));
     } else {
-        sqlite3_bind_null(s, i++);
+        s.bindNull(i++);
     }
-    sqlite3_bind_int(s, i++, r.Program);
+    s.bindInt64(i++, r.Program);
     bindText(s, i++, r.ProgName, m_text[1]);
     bindOptInt(s, i++, r.FlyFitted);
-    sqlite3_bind_int(s, i++, r.Reeving);
+    s.bindInt64(i++, r.Reeving);
     for (double v : {r.LiftedLoad, r.RatedCap, r.Radius, r.MainAngle, r.AuxAngle, r.TotalLength, r.JibLength})
-        sqlite3_bind_double(s, i++, v);
+        s.bindDouble(i++, v);
     bindOptDouble(s, i++, r.NonFlyDeduction);
     bindOptDouble(s, i++, r.FlyDeduction);
-    sqlite3_bind_double(s, i++, r.TipHeight);
-    sqlite3_bind_int(s, i++, r.RollerSw ? 1 : 0);
-    sqlite3_bind_int(s, i++, r.KeySw ? 1 : 0);
+    s.bindDouble(i++, r.TipHeight);
+    s.bindInt64(i++, r.RollerSw ? 1 : 0);
+    s.bindInt64(i++, r.KeySw ? 1 : 0);
     for (double v : r.TeleLength)
-        sqlite3_bind_double(s, i++, v);
+        s.bindDouble(i++, v);
     for (const std::optional<qint16> &v : r.TelePerc)
         bindOptInt(s, i++, v);
     bindText(s, i++, r.WindUnits, m_text[2]);
-    sqlite3_bind_double(s, i++, r.WindLimit);
-    sqlite3_bind_double(s, i++, r.WindSpeed);
+    s.bindDouble(i++, r.WindLimit);
+    s.bindDouble(i++, r.WindSpeed);
     for (const std::optional<bool> &v : r.OutRigger)
         bindOptInt(s, i++, v);
     m_bound = i - 1;
 
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
-        ThrowSqliteError(sqlite3_db_handle(s), "store event row");
+    s.run("store event row");
     ++m_rows;
     return true;
 }

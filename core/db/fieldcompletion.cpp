@@ -5,23 +5,6 @@
 #include "core/app/errors.h"
 #include "core/db/schema.h"
 
-namespace {
-
-QStringList definedFields(tDataSet ds)
-{
-    switch (ds) {
-    case dsCrnEvent:
-        return ColumnNames(CraneEventColumns());
-    case dsEquipment:
-        return ColumnNames(EquipmentColumns());
-    case dsDownLoad:
-        return ColumnNames(DownloadReqColumns());
-    }
-    return {};
-}
-
-} // namespace
-
 QString TdmDataBase::TableOf(tDataSet ds)
 {
     switch (ds) {
@@ -52,7 +35,7 @@ void TdmDataBase::checkColumns(tDataSet ds)
 
 QStringList TdmDataBase::Fields(tDataSet ds) const
 {
-    return definedFields(ds) + m_addedFields[ds];
+    return ColumnNames(*SchemaColumnsOf(TableOf(ds))) + m_addedFields[ds];
 }
 
 void TdmDataBase::AddAllFields(tDataSet ds)

@@ -2,18 +2,15 @@
 // The three tables of the event database, their columns and the indexes that keep the
 // viewer, the reports, the unit lookup and clearing fast on millions of events.
 //
-// Kinds map to SQLite as: auto-number -> INTEGER PRIMARY KEY AUTOINCREMENT (numbers are
-// never reused, not even after the newest row is deleted); long, short, byte -> INTEGER;
-// yes/no -> BOOLEAN holding 0/1; date-time -> DATETIME holding zone-less wall-clock text
-// "yyyy-MM-dd HH:mm:ss.zzz" (core/db/storedtime.h); float -> REAL; text(n) -> VARCHAR(n). SQLite does not limit a
-// VARCHAR's length; the data module checks the sizes of what users type (unit register).
-//
-// On PostgreSQL the same tables and columns carry their exact names (quoted); auto-number ->
-// integer identity (by default: a copy may keep its numbers); long, short, byte -> integer;
-// yes/no -> smallint holding 0/1 (the SQL compares it with numbers on both); date-time ->
-// timestamp(3) without zone (the same wall clock, to the millisecond); float -> double
-// precision; text -> varchar without a limit (as on SQLite). Every table but DownloadReqTable
-// also gets a hidden identity column "rowid", standing for SQLite's: row order and ties.
+// The columns are declared once, as an SQLite file declares them: auto-number -> INTEGER
+// PRIMARY KEY AUTOINCREMENT; long, short, byte -> INTEGER; yes/no -> BOOLEAN holding 0/1;
+// date-time -> DATETIME holding zone-less wall-clock text "yyyy-MM-dd HH:mm:ss.zzz"
+// (core/db/storedtime.h); float -> REAL; text(n) -> VARCHAR(n). The dialect's type map
+// (core/db/dialect.h) turns them into a server's types; there the tables and columns carry
+// their exact names (quoted), and every table but DownloadReqTable also gets a column "rowid"
+// standing for SQLite's (row order and ties). Neither kind limits a text's length; the data
+// module checks the sizes of what users type (unit register).
+#include "core/db/dialect.h"
 #include "core/db/location.h"
 
 #include <QString>
@@ -47,15 +44,17 @@ QStringList ColumnNames(const QList<SchemaColumn> &columns);
 // each: writers bind CraneEventColumns().size() values, in that order.
 QByteArray EventInsertSql();
 
+// The columns of one of the three tables or the fingerprint table (case ignored); null for
+// another name.
+const QList<SchemaColumn> *SchemaColumnsOf(const QString &table);
+// The program's spelling of one of its tables (case ignored); empty for another name.
+QString SchemaTableName(const QString &table);
+
 // The CREATE TABLE statement of one of the three tables or the fingerprint table (empty for
-// another name).
-QString CreateTableSql(const QString &table, DbBackend backend = DbBackend::Sqlite);
+// another name), in the dialect given (an SQLite file's when none).
+QString CreateTableSql(const QString &table, const SqlDialect &dialect = FileDialect());
 // CREATE INDEX IF NOT EXISTS statements for one of the three tables.
 QStringList CreateIndexSql(const QString &table);
-
-// A table or column name as an SQL identifier in double quotes (a quote inside doubled), so a
-// name read from another database can never end the identifier early.
-QString QuotedSqlName(const QString &name);
 
 // Makes the indexes of every required table that exists; a table lacking an indexed
 // column keeps its other indexes. Never throws.
@@ -64,6 +63,22 @@ void EnsureIndexes(DbEngine &engine);
 bool HasFingerprintTable(DbEngine &engine);
 // Makes the fingerprint table and its indexes when missing. Raises EDatabaseError.
 void EnsureFingerprintTable(DbEngine &engine);
+
+// What InitDatabase did.
+enum class tDatabaseInit {
+    diFileCreated,   // a new database file
+    diTablesMade,    // the tables, in an empty server database
+    diTablesPresent, // nothing: the server database has the program's tables already
+};
+// Makes a new event database at location: a new file (CreateEmptyDatabase), or the program's
+// tables in an empty server database, as its first connection does. Changes nothing in a
+// server database that has them. Raises EDatabaseError for a server database that holds other
+// tables or only some of the program's (it is not this program's, or needs the start-up check).
+tDatabaseInit InitDatabase(const QString &location);
+
+// Raises EInOutError unless path names no file yet (nor a link) in a folder that exists: a new
+// database (made empty, converted or copied) is never written over a file.
+void CheckNewDatabaseFile(const QString &path);
 
 // Creates a new database file with the three tables and their indexes, in WAL mode (a
 // reader never holds up an import). The name is a plain path, never an SQLite URI. Refuses (EInOutError)

@@ -53,6 +53,24 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(m_db);
 }
 
+void RemoveDatabaseFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void SetDownLoadCounter(SqliteConnection &db, qint64 n)
+{
+    db.exec("DELETE FROM sqlite_sequence WHERE name = 'DownloadReqTable'");
+    if (n <= 0)
+        return;
+    SqliteStatement s(db.handle(), "INSERT INTO sqlite_sequence (name, seq) VALUES ('DownloadReqTable', ?)");
+    s.bindInt64(1, n);
+    s.run("Setting the next download number");
+}
+
 QString SqliteLibraryVersion()
 {
     return QString::fromLatin1(sqlite3_libversion());
@@ -68,6 +86,11 @@ void SqliteConnection::close()
     if (sqlite3_close(m_db) != SQLITE_OK)
         ThrowSqliteError(m_db, "Closing the database");
     m_db = nullptr;
+}
+
+qint64 SqliteConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
 }
 
 QString SqliteConnection::errorMessage() const
@@ -148,6 +171,11 @@ void SqliteStatement::bindText(int parameter, QByteArrayView utf8)
               parameter);
 }
 
+void SqliteStatement::bindTextInPlace(int parameter, QByteArrayView utf8)
+{
+    checkBind(sqlite3_bind_text64(m_stmt, parameter, bytesOf(utf8), sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8), parameter);
+}
+
 void SqliteStatement::bindBlob(int parameter, QByteArrayView bytes)
 {
     checkBind(sqlite3_bind_blob64(m_stmt, parameter, bytesOf(bytes), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT), parameter);
@@ -161,6 +189,12 @@ int SqliteStatement::columnCount() const
 qint64 SqliteStatement::int64(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);
+}
+
+QByteArrayView SqliteStatement::text(int column) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
 int SqliteStatement::parameterCount() const

@@ -1,9 +1,9 @@
 #pragma once
-// The SQLite C API for the few places that use it directly (the event-row writer, the demo
-// database, new files, conversion, the event count on a worker thread): a connection, a
-// prepared statement and a transaction, each closed, finalized or rolled back by its
-// destructor. The transaction here is the program's only one, on the engine's connection as
-// on these: nothing else writes BEGIN, COMMIT or ROLLBACK.
+// The SQLite C API for the few places that use it directly (the event-row writer and the
+// download list on a file, and the new files of their own: empty, converted, copied, demo):
+// a connection, a prepared statement and a transaction, each closed, finalized or rolled
+// back by its destructor. On the engine's connection, whichever kind it reaches, a change
+// takes a DbTransaction (core/db/transaction.h).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -23,6 +23,14 @@ constexpr int kBusyTimeoutMs = 30000;
 // A name in double quotes is a name on this connection, as on a server: SQLite would
 // otherwise read one that names no column as a text literal and compare with that, silently.
 void RequireQuotedNames(sqlite3 *db);
+
+// Removes a database file that did not come to be, with the journal, WAL and shared-memory
+// files SQLite may have left beside it. Never throws.
+void RemoveDatabaseFile(const QString &path);
+
+// Sets the download number a new file last gave (DbEngine::SetDownLoadCounter for a file the
+// engine has not opened). The file holds DownloadReqTable.
+void SetDownLoadCounter(class SqliteConnection &db, qint64 n);
 
 // The version of the SQLite library the program runs with ("3.40.1").
 QString SqliteLibraryVersion();
@@ -46,6 +54,8 @@ public:
     // Closes now, for a caller that must know the file was let go of; raises EDatabaseError
     // (the connection stays open) while a statement of it is still prepared.
     void close();
+    // The rowid of the row this connection inserted last.
+    qint64 lastInsertRowId() const;
     // SQLite's message for the last failed call on this connection.
     QString errorMessage() const;
 
@@ -75,6 +85,8 @@ public:
     void bindInt64(int parameter, qint64 value);
     void bindDouble(int parameter, double value);
     void bindText(int parameter, QByteArrayView utf8);
+    // Without a copy: the bytes must stay as they are until the statement has run (bulk rows).
+    void bindTextInPlace(int parameter, QByteArrayView utf8);
     void bindBlob(int parameter, QByteArrayView bytes);
     // Runs a statement that returns no rows and resets it for the next use.
     void run(const char *what);
@@ -83,6 +95,8 @@ public:
     // Of the row next() stopped on.
     int columnCount() const;
     qint64 int64(int column) const;
+    // UTF-8 as stored, valid until the next step; no data at all for NULL.
+    QByteArrayView text(int column) const;
     void reset();
     void finalize();
 
@@ -96,9 +110,6 @@ class SqliteTransaction {
 public:
     enum Kind { Deferred, Immediate };
     explicit SqliteTransaction(sqlite3 *db, Kind kind = Immediate);
-    // On the engine's connection. Should that connection close first, it took the
-    // transaction with it, and the destructor leaves whatever connection comes next alone.
-    explicit SqliteTransaction(DbEngine &engine, Kind kind = Immediate);
     ~SqliteTransaction();
     SqliteTransaction(const SqliteTransaction &) = delete;
     SqliteTransaction &operator=(const SqliteTransaction &) = delete;
@@ -108,6 +119,11 @@ public:
     bool open() const { return m_db != nullptr && !m_done; }
 
 private:
+    // On the engine's connection, for DbTransaction only (an engine may reach a server).
+    // Should that connection close first, it took the transaction with it, and the
+    // destructor leaves whatever connection comes next alone.
+    friend class DbTransaction;
+    SqliteTransaction(DbEngine &engine, Kind kind);
     void begin(Kind kind);
     sqlite3 *m_db;
     const DbEngine *m_engine = nullptr;

@@ -17,7 +17,7 @@ bool TdmDataBase::AllTablesFound()
             };
             if (present(kDownloadReqTable)) {
                 if (!m_engine.HasColumn(kDownloadReqTable, QStringLiteral("DownLoad")))
-                    m_engine.Execute(QStringLiteral("drop table DownloadReqTable"));
+                    m_engine.Execute(QStringLiteral("DROP TABLE ") + QuotedSqlName(kDownloadReqTable));
                 else
                     openDataSet(dsDownLoad);
             }
@@ -26,7 +26,7 @@ bool TdmDataBase::AllTablesFound()
                 if (present(table))
                     continue;
                 try {
-                    m_engine.Execute(CreateTableSql(table, m_engine.Backend()));
+                    m_engine.Execute(CreateTableSql(table, m_engine.Dialect()));
                 } catch (const EDatabaseError &) {
                     prompter().show(MsgKind::Error, QStringLiteral("Error while trying to create table :- ") + table, mbOK, mbOK);
                     UnfoundTable = table;

@@ -6,7 +6,7 @@
 DbTransaction::DbTransaction(DbEngine &engine, Kind kind) : m_engine(&engine)
 {
     if (engine.Backend() == DbBackend::Sqlite) {
-        m_sqlite.emplace(engine, kind == Snapshot ? SqliteTransaction::Deferred : SqliteTransaction::Immediate);
+        m_sqlite.reset(new SqliteTransaction(engine, kind == Snapshot ? SqliteTransaction::Deferred : SqliteTransaction::Immediate));
         m_connection = engine.ConnectionId();
         return;
     }

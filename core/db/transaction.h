@@ -1,11 +1,12 @@
 #pragma once
 // A transaction on the engine's connection, whichever database it reaches; rolls back unless
-// committed. Not nestable. With SqliteTransaction (core/db/sqlite.h) the only code that
-// begins, commits or rolls back.
+// committed. Not nestable. The one transaction type for both kinds of database; with
+// SqliteTransaction (core/db/sqlite.h, for new files of their own) the only code that begins,
+// commits or rolls back.
 #include "core/db/sqlite.h"
 
 #include <QString>
-#include <optional>
+#include <memory>
 
 class DbEngine;
 
@@ -36,7 +37,7 @@ public:
 private:
     DbEngine *m_engine;
     QString m_connection; // the engine's connection the transaction began on
-    std::optional<SqliteTransaction> m_sqlite;
+    std::unique_ptr<SqliteTransaction> m_sqlite;
     bool m_server = false;
     bool m_done = false;
     bool m_abandoned = false;

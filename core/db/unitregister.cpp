@@ -11,10 +11,10 @@ namespace {
 
 QString equipmentSelect(const QStringList &extra)
 {
-    QString cols = QStringLiteral("rowid, SerialNumber, Description");
+    QString cols = QStringLiteral(R"(rowid, "SerialNumber", "Description")");
     for (const QString &e : extra)
         cols += QStringLiteral(", ") + QuotedSqlName(e);
-    return QStringLiteral("SELECT %1 FROM EquipmentTable").arg(cols);
+    return QStringLiteral(R"(SELECT %1 FROM "EquipmentTable")").arg(cols);
 }
 } // namespace
 
@@ -41,7 +41,7 @@ std::optional<TdmDataBase::EquipmentRow> TdmDataBase::FindUnit(const QString &se
     if (!Connected())
         return std::nullopt;
     const QStringList &extra = m_addedFields[dsEquipment];
-    QSqlQuery q = m_engine.Query(equipmentSelect(extra) + QStringLiteral(" WHERE SerialNumber = ? ORDER BY rowid LIMIT 1"),
+    QSqlQuery q = m_engine.Query(equipmentSelect(extra) + QStringLiteral(R"( WHERE "SerialNumber" = ? ORDER BY rowid LIMIT 1)"),
                                  {serialNumber});
     if (!q.next())
         return std::nullopt;
@@ -79,11 +79,11 @@ bool TdmDataBase::AddUnit(const QString &serialNumber, const QString &descriptio
     bool duplicate = false;
     {
         DbTransaction transaction(m_engine, DbTransaction::Exclusive);
-        duplicate = m_engine.Scalar(QStringLiteral("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1"),
+        duplicate = m_engine.Scalar(QStringLiteral(R"(SELECT 1 FROM "EquipmentTable" WHERE "SerialNumber" = ? LIMIT 1)"),
                                     {serialNumber})
                         .isValid();
         if (!duplicate) {
-            m_engine.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES (?, ?)"),
+            m_engine.Execute(QStringLiteral(R"(INSERT INTO "EquipmentTable" ("SerialNumber", "Description") VALUES (?, ?))"),
                              {serialNumber, description.isNull() ? QVariant() : QVariant(description)});
             transaction.commit();
         }
@@ -102,7 +102,7 @@ bool TdmDataBase::SetDescription(qint64 rowId, const QString &description)
         warnTooLong(QStringLiteral("Description"), kDescriptionSize);
         return false;
     }
-    const int n = m_engine.Execute(QStringLiteral("UPDATE EquipmentTable SET Description = ? WHERE rowid = ?"),
+    const int n = m_engine.Execute(QStringLiteral(R"(UPDATE "EquipmentTable" SET "Description" = ? WHERE rowid = ?)"),
                                    {description, rowId});
     if (n > 0)
         emit equipmentChanged();
@@ -111,7 +111,7 @@ bool TdmDataBase::SetDescription(qint64 rowId, const QString &description)
 
 bool TdmDataBase::DeleteUnit(qint64 rowId)
 {
-    const int n = m_engine.Execute(QStringLiteral("DELETE FROM EquipmentTable WHERE rowid = ?"), {rowId});
+    const int n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE rowid = ?)"), {rowId});
     if (n > 0)
         emit equipmentChanged();
     return n > 0;
@@ -119,7 +119,7 @@ bool TdmDataBase::DeleteUnit(qint64 rowId)
 
 int TdmDataBase::RemoveUnit(const QString &serialNumber)
 {
-    const int n = m_engine.Execute(QStringLiteral("DELETE FROM EquipmentTable WHERE SerialNumber = ?"), {serialNumber});
+    const int n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE "SerialNumber" = ?)"), {serialNumber});
     if (n > 0)
         emit equipmentChanged();
     return n;
@@ -129,8 +129,8 @@ QString TdmDataBase::DownloadPlantIDQuery(const QString &craneId)
 {
     if (!Connected())
         return {};
-    QSqlQuery q = m_engine.Query(QStringLiteral("SELECT * FROM EquipmentTable WHERE EquipmentTable.SerialNumber = ?"), {craneId});
+    QSqlQuery q = m_engine.Query(QStringLiteral(R"(SELECT "Description" FROM "EquipmentTable" WHERE "SerialNumber" = ? ORDER BY rowid LIMIT 1)"), {craneId});
     if (!q.next())
         return {};
-    return q.value(q.record().indexOf(QStringLiteral("Description"))).toString();
+    return q.value(0).toString();
 }

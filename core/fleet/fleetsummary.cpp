@@ -21,7 +21,7 @@ constexpr tEventClass kClasses[kEventClassCount] = {tEventClass::ecOverload, tEv
 // they are; a name from the file's own list is stored as the unit wrote it (often in capitals)
 // followed by a line feed and maybe a second part, so such a name is matched by its first
 // line, ignoring case and surrounding spaces.
-QString alarmClassSql(QVariantList &params, DbBackend backend)
+QString alarmClassSql(QVariantList &params, const SqlDialect &dialect)
 {
     QStringList whens;
     QVariantList lowered;
@@ -33,12 +33,10 @@ QString alarmClassSql(QVariantList &params, DbBackend backend)
         }
     }
     params += lowered;
-    // The position of the first line feed, in the backend's SQL.
-    const QString lineFeed = backend == DbBackend::Postgres ? QStringLiteral("strpos(EventString, chr(10))")
-                                                            : QStringLiteral("instr(EventString, char(10))");
-    return QStringLiteral("CASE WHEN EventState = 1 THEN CASE EventString %1 ELSE "
+    const QString lineFeed = dialect.LineFeedIn(QStringLiteral(R"("EventString")"));
+    return QStringLiteral(R"(CASE WHEN "EventState" = 1 THEN CASE "EventString" %1 ELSE )"
                           "CASE WHEN %2 > 0 THEN "
-                          "CASE lower(trim(substr(EventString, 1, %2 - 1))) %1 ELSE 0 END "
+                          R"(CASE lower(trim(substr("EventString", 1, %2 - 1))) %1 ELSE 0 END )"
                           "ELSE 0 END END ELSE 0 END")
         .arg(whens.join(QLatin1Char(' ')), lineFeed);
 }
@@ -83,46 +81,46 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
     // when a period is given); the few result rows are added up per unit here. One count per
     // group instead of a sum per column per row: on a year of a large fleet that halves the work.
     QVariantList params;
-    const QString alarm = alarmClassSql(params, engine.Backend());
+    const QString alarm = alarmClassSql(params, engine.Dialect());
     // Compared as products, not quotients. Loads are single-precision values of a few digits
     // (11.07 of 12.3 is 90 % on the unit's display but a hair under in binary): a share within
     // a millionth of a boundary counts as on it.
     auto atLeast = [](int percent) {
-        return QStringLiteral("LiftedLoad * 100 >= RatedCap * %1").arg(double(percent) * (1 - 1e-6), 0, 'g', 12);
+        return QStringLiteral(R"("LiftedLoad" * 100 >= "RatedCap" * %1)").arg(double(percent) * (1 - 1e-6), 0, 'g', 12);
     };
     auto above = [](int percent) {
-        return QStringLiteral("LiftedLoad * 100 > RatedCap * %1").arg(double(percent) * (1 + 1e-6), 0, 'g', 12);
+        return QStringLiteral(R"("LiftedLoad" * 100 > "RatedCap" * %1)").arg(double(percent) * (1 + 1e-6), 0, 'g', 12);
     };
     // 1 + tUtilisationClass, lightest first (most lifts are light); 0 without a rated capacity
     // or without a load (a NULL load passes no test, not even the last).
-    const QString utilisation = QStringLiteral("CASE WHEN RatedCap > 0 THEN CASE WHEN NOT %1 THEN 1 WHEN NOT %2 THEN 2 "
+    const QString utilisation = QStringLiteral(R"(CASE WHEN "RatedCap" > 0 THEN)" "  CASE WHEN NOT %1 THEN 1 WHEN NOT %2 THEN 2 "
                                                "WHEN NOT %3 THEN 3 WHEN NOT %4 THEN 4 WHEN %4 THEN 5 ELSE 0 END ELSE 0 END")
                                     .arg(atLeast(50), atLeast(90), above(100), above(110));
 
     QStringList where;
     if (filter.from.isValid()) {
-        where << QStringLiteral("DateTime >= ?");
-        params << filter.from.toString(Qt::ISODate);
+        where << QStringLiteral(R"("DateTime" >= ?)");
+        params << WallClock(filter.from, QTime(0, 0));
     }
     if (filter.to.isValid()) {
-        where << QStringLiteral("DateTime < ?");
-        params << filter.to.addDays(1).toString(Qt::ISODate);
+        where << QStringLiteral(R"("DateTime" < ?)");
+        params << WallClock(filter.to.addDays(1), QTime(0, 0));
     }
     if (!filter.unit.isEmpty()) {
-        where << QStringLiteral("DownLoad IN (SELECT DownLoad FROM DownloadReqTable WHERE CraneID = ?)");
+        where << QStringLiteral(R"("DownLoad" IN (SELECT "DownLoad" FROM "DownloadReqTable" WHERE "CraneID" = ?))");
         params << filter.unit;
     }
-    const QString sql = QStringLiteral("SELECT DownLoad, ") + engine.MonthSql(QStringLiteral("DateTime"))
+    const QString sql = QStringLiteral(R"(SELECT "DownLoad", )") + engine.Dialect().MonthOf(QStringLiteral(R"("DateTime")"))
                         + QStringLiteral(" AS Month, "
                                        "%1 AS Alarm, "
-                                       "%2 AS Utilisation, count(*), max(CASE WHEN RatedCap > 0 THEN LiftedLoad * 100.0 / RatedCap END) "
-                                       "FROM EventTable%3 GROUP BY DownLoad, Month, Alarm, Utilisation")
+                                       R"(%2 AS Utilisation, count(*), max(CASE WHEN "RatedCap" > 0 THEN "LiftedLoad" * 100.0 / "RatedCap" END) )"
+                                       R"(FROM "EventTable"%3 GROUP BY "DownLoad", Month, Alarm, Utilisation)")
                             .arg(alarm, utilisation,
                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
 
     QHash<qint32, QString> unitOf;
     {
-        QSqlQuery q = engine.Query(QStringLiteral("SELECT DownLoad, CraneID FROM DownloadReqTable"));
+        QSqlQuery q = engine.Query(QStringLiteral(R"(SELECT "DownLoad", "CraneID" FROM "DownloadReqTable")"));
         while (q.next())
             unitOf.insert(q.value(0).toInt(), q.value(1).toString());
     }
@@ -173,10 +171,10 @@ LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
 {
     LoadSeries s;
     QVariantList params;
-    const QString alarm = alarmClassSql(params, engine.Backend());
+    const QString alarm = alarmClassSql(params, engine.Dialect());
     params << downLoad;
-    QSqlQuery q = engine.Query(QStringLiteral("SELECT DateTime, LiftedLoad, RatedCap, %1 = %2 FROM EventTable WHERE DownLoad = ? "
-                                              "ORDER BY DateTime, rowid")
+    QSqlQuery q = engine.Query(QStringLiteral(R"(SELECT "DateTime", "LiftedLoad", "RatedCap", %1 = %2 FROM "EventTable" WHERE "DownLoad" = ? )"
+                                              R"(ORDER BY "DateTime", rowid)")
                                    .arg(alarm)
                                    .arg(int(tEventClass::ecOverload) + 1),
                                params);

@@ -20,19 +20,6 @@
 
 namespace {
 
-const QString kFingerprintColumns = QStringLiteral("DownLoad, FileName, FileSize, Sha256, ReadTime");
-
-LogFileFingerprint fingerprintFromRow(const QSqlQuery &q)
-{
-    LogFileFingerprint f;
-    f.DownLoad = q.value(0).toInt();
-    f.FileName = q.value(1).toString();
-    f.FileSize = q.value(2).toLongLong();
-    f.Sha256 = q.value(3).toString().toLatin1().toLower();
-    f.ReadTime = ParseStoredTime(q.value(4));
-    return f;
-}
-
 QString timeText(const QDateTime &dt)
 {
     return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("unknown");
@@ -70,16 +57,7 @@ void commitFile(QSaveFile &file)
 
 std::optional<LogFileFingerprint> DownloadFingerprint(TdmDataBase &db, qint32 downLoad)
 {
-    if (!db.Connected() || !HasFingerprintTable(db.Engine()))
-        return std::nullopt;
-    // One file per download; should a download hold more, the last one stored tells.
-    QSqlQuery q = db.Engine().Query(QStringLiteral("SELECT %1 FROM LogFileFingerprintTable WHERE DownLoad = ? "
-                                                   "ORDER BY rowid DESC LIMIT 1")
-                                        .arg(kFingerprintColumns),
-                                    {downLoad});
-    if (!q.next())
-        return std::nullopt;
-    return fingerprintFromRow(q);
+    return db.DownloadFingerprint(downLoad);
 }
 
 QString DownloadEvidence::SheetText() const
@@ -116,7 +94,7 @@ DownloadEvidence ExportDownloadEvidence(TdmDataBase &db, qint32 downLoad, const 
     DownloadEvidence e;
     e.DownLoad = downLoad;
     {
-        QSqlQuery q = db.Engine().Query(QStringLiteral("SELECT CraneID, DateTime FROM DownloadReqTable WHERE DownLoad = ?"), {downLoad});
+        QSqlQuery q = db.Engine().Query(QStringLiteral(R"(SELECT "CraneID", "DateTime" FROM "DownloadReqTable" WHERE "DownLoad" = ?)"), {downLoad});
         if (!q.next())
             throw EDatabaseError(QStringLiteral("There is no download %1 in the database.").arg(downLoad));
         e.CraneID = q.value(0).toString();
@@ -141,12 +119,15 @@ DownloadEvidence ExportDownloadEvidence(TdmDataBase &db, qint32 downLoad, const 
     const QList<SchemaColumn> &columns = CraneEventColumns();
     const QStringList names = ColumnNames(columns);
     QStringList types;
-    for (const SchemaColumn &c : columns)
+    QStringList quoted;
+    for (const SchemaColumn &c : columns) {
         types << QString::fromLatin1(c.declaredType);
+        quoted << QuotedSqlName(QString::fromLatin1(c.name));
+    }
     writeWhole(events, CsvLine(names).toUtf8());
     {
         QSqlQuery q = db.Engine().Query(
-            QStringLiteral("SELECT %1 FROM EventTable WHERE DownLoad = ? ORDER BY DateTime, rowid").arg(names.join(QStringLiteral(", "))),
+            QStringLiteral(R"(SELECT %1 FROM "EventTable" WHERE "DownLoad" = ? ORDER BY "DateTime", rowid)").arg(quoted.join(QStringLiteral(", "))),
             {downLoad});
         QString chunk;
         QStringList fields;
@@ -221,24 +202,9 @@ QList<BackupCheck> VerifyBackups(TdmDataBase &db, const QString &folder, std::op
     // Every file ever read, cleared downloads included: a backup holding one of them is a
     // known file, not an altered one.
     QHash<QByteArray, qint32> readAs; // SHA-256 -> the latest download it was read as
-    {
-        QSqlQuery q = db.Engine().Query(QStringLiteral("SELECT DownLoad, Sha256 FROM LogFileFingerprintTable ORDER BY DownLoad"));
-        while (q.next())
-            readAs.insert(q.value(1).toString().toLatin1().toLower(), q.value(0).toInt());
-    }
-    QList<LogFileFingerprint> files;
-    {
-        QString sql = QStringLiteral("SELECT f.DownLoad, f.FileName, f.FileSize, f.Sha256, f.ReadTime FROM LogFileFingerprintTable f "
-                                     "JOIN DownloadReqTable d ON d.DownLoad = f.DownLoad");
-        QVariantList params;
-        if (downLoad) {
-            sql += QStringLiteral(" WHERE f.DownLoad = ?");
-            params << *downLoad;
-        }
-        QSqlQuery q = db.Engine().Query(sql + QStringLiteral(" ORDER BY f.DownLoad, f.rowid"), params);
-        while (q.next())
-            files << fingerprintFromRow(q);
-    }
+    for (const LogFileFingerprint &f : db.LogFileFingerprints())
+        readAs.insert(f.Sha256, f.DownLoad);
+    const QList<LogFileFingerprint> files = db.KeptLogFileFingerprints(downLoad);
 
     const QDir dir(folder);
     const QStringList present = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);

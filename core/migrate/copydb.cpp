@@ -18,63 +18,6 @@ namespace {
 
 constexpr qint64 kProgressEvery = 4096;
 
-// The program's own tables under their own spelling; empty for any other table.
-QString ourName(const QString &table)
-{
-    for (const QString &t : RequiredTables() + QStringList{kFingerprintTable})
-        if (t.compare(table, Qt::CaseInsensitive) == 0)
-            return t;
-    return {};
-}
-
-QList<SchemaColumn> ourColumns(const QString &table)
-{
-    if (table == kDownloadReqTable)
-        return DownloadReqColumns();
-    if (table == kEquipmentTable)
-        return EquipmentColumns();
-    if (table == kFingerprintTable)
-        return FingerprintColumns();
-    return CraneEventColumns();
-}
-
-// A column one side has that the program's table does not (or a column of another table):
-// its kind in an SQLite file, as declared there.
-QString sqliteType(const QString &declared)
-{
-    const QString t = declared.toUpper();
-    if (t.contains(QLatin1String("INT")))
-        return QStringLiteral("INTEGER");
-    if (t.contains(QLatin1String("TIMESTAMP")) || t.contains(QLatin1String("DATETIME")))
-        return QStringLiteral("DATETIME");
-    if (t.contains(QLatin1String("DOUBLE")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")))
-        return QStringLiteral("REAL");
-    if (t.contains(QLatin1String("BOOL")))
-        return QStringLiteral("BOOLEAN");
-    if (t.contains(QLatin1String("BYTEA")) || t.contains(QLatin1String("BLOB")))
-        return QStringLiteral("BLOB");
-    return declared.isEmpty() ? QString() : declared;
-}
-
-// The same on a server: the kinds the program's own server tables use.
-QString serverType(const QString &declared)
-{
-    const QString t = declared.toUpper();
-    if (t.contains(QLatin1String("SMALLINT")) || t.contains(QLatin1String("BOOL")))
-        return QStringLiteral("smallint");
-    if (t.contains(QLatin1String("INT")))
-        return QStringLiteral("bigint");
-    if (t.contains(QLatin1String("TIMESTAMP")) || t.contains(QLatin1String("DATETIME")))
-        return QStringLiteral("timestamp(3)");
-    if (t.contains(QLatin1String("DOUBLE")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")))
-        return QStringLiteral("double precision");
-    if (t.contains(QLatin1String("BYTEA")) || t.contains(QLatin1String("BLOB")))
-        return QStringLiteral("bytea");
-    if (t.startsWith(QLatin1String("NUMERIC")))
-        return QStringLiteral("numeric");
-    return QStringLiteral("text");
-}
-
 // A value as the SQLite file keeps it: the storage class follows the value, as it did in the
 // source.
 void bindValue(SqliteStatement &s, int p, const QVariant &v)
@@ -157,12 +100,7 @@ class SqliteTarget : public CopyTarget {
 public:
     explicit SqliteTarget(const QString &target) : m_target(target)
     {
-        if (target.isEmpty())
-            throw EInOutError(QStringLiteral("No file name given for the new database."));
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            throw EInOutError(QStringLiteral("%1 already exists; a copy is never written over a file.").arg(target));
-        if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
-            throw EInOutError(QStringLiteral("The folder of %1 does not exist.").arg(target));
+        CheckNewDatabaseFile(target);
         m_temp = MakeTempFileBeside(target);
         m_db = std::make_unique<SqliteConnection>(m_temp, SqliteConnection::ReadWrite);
         // The file is flushed once, before it is renamed into place; until then it is nobody's.
@@ -176,25 +114,24 @@ public:
         m_transaction.reset();
         m_db.reset();
         if (!m_done)
-            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-                QFile::remove(m_temp + QLatin1String(suffix));
+            RemoveDatabaseFile(m_temp);
     }
 
     void createTable(const TablePlan &t) override
     {
         m_tables << t.target;
         if (t.ours) {
-            m_db->exec(CreateTableSql(t.target).toUtf8().constData());
+            m_db->exec(CreateTableSql(t.target, FileDialect()).toUtf8().constData());
             for (int i : t.extraColumns)
                 m_db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                               .arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), sqliteType(t.sourceTypes[i]))
+                               .arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), FileDialect().ColumnType(t.sourceTypes[i]))
                                .toUtf8()
                                .constData());
             return;
         }
         QStringList defs;
         for (int i = 0; i < t.targetColumns.size(); ++i)
-            defs << (QuotedSqlName(t.targetColumns[i]) + QLatin1Char(' ') + sqliteType(t.sourceTypes[i])).trimmed();
+            defs << (QuotedSqlName(t.targetColumns[i]) + QLatin1Char(' ') + FileDialect().ColumnType(t.sourceTypes[i])).trimmed();
         m_db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(t.target), defs.join(QStringLiteral(", "))).toUtf8().constData());
     }
 
@@ -236,12 +173,7 @@ public:
                     m_db->exec(sql.toUtf8().constData());
         // The next download number follows the largest ever given, so a new import never
         // joins copied events.
-        m_db->exec("DELETE FROM sqlite_sequence WHERE name = 'DownloadReqTable'");
-        if (largestDownLoad > 0)
-            m_db->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('DownloadReqTable', %1)")
-                           .arg(largestDownLoad)
-                           .toUtf8()
-                           .constData());
+        SetDownLoadCounter(*m_db, largestDownLoad);
         m_transaction->commit();
         m_transaction.reset();
         // A new file of this program reads and writes side by side (as one it makes itself).
@@ -303,7 +235,7 @@ public:
         m_transaction.emplace(m_db, DbTransaction::Write);
         m_db.Execute(QStringLiteral("LOCK TABLE %1, %2, %3 IN EXCLUSIVE MODE").arg(QuotedSqlName(kDownloadReqTable), QuotedSqlName(kEquipmentTable), QuotedSqlName(kEventTable)));
         for (const QString &t : m_db.TableNames()) {
-            if (ourName(t).isEmpty())
+            if (SchemaTableName(t).isEmpty())
                 throw EDatabaseError(QStringLiteral("%1 is not empty: it holds the table %2. A copy goes into a new, empty database only.").arg(uri, t));
             if (m_db.Scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QuotedSqlName(t))).isValid())
                 throw EDatabaseError(QStringLiteral("%1 is not empty: table %2 holds rows. A copy goes into a new, empty database only.").arg(uri, t));
@@ -315,20 +247,20 @@ public:
     {
         if (t.ours && m_present.contains(t.target)) {
             for (int i : t.extraColumns)
-                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), serverType(t.sourceTypes[i])));
+                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), m_db.Dialect().ColumnType(t.sourceTypes[i])));
             return;
         }
         if (t.ours) {
-            m_db.Execute(CreateTableSql(t.target, DbBackend::Postgres));
+            m_db.Execute(CreateTableSql(t.target, m_db.Dialect()));
             for (const QString &sql : CreateIndexSql(t.target))
                 m_db.Execute(sql);
             for (int i : t.extraColumns)
-                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), serverType(t.sourceTypes[i])));
+                m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QuotedSqlName(t.target), QuotedSqlName(t.targetColumns[i]), m_db.Dialect().ColumnType(t.sourceTypes[i])));
             return;
         }
         QStringList defs;
         for (int i = 0; i < t.targetColumns.size(); ++i)
-            defs << QuotedSqlName(t.targetColumns[i]) + QLatin1Char(' ') + serverType(t.sourceTypes[i]);
+            defs << QuotedSqlName(t.targetColumns[i]) + QLatin1Char(' ') + m_db.Dialect().ColumnType(t.sourceTypes[i]);
         m_db.Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(t.target), defs.join(QStringLiteral(", "))));
     }
 
@@ -336,7 +268,7 @@ public:
     {
         m_bytes.clear();
         for (int i = 0; i < t.targetColumns.size(); ++i)
-            m_bytes << (serverType(t.sourceTypes[i]) == QLatin1String("bytea"));
+            m_bytes << (m_db.Dialect().ColumnType(t.sourceTypes[i]) == m_db.Dialect().ColumnType(QStringLiteral("BLOB")));
         m_db.CopyBegin(t.target, t.targetColumns);
     }
     void row(const QSqlQuery &source, int columns) override
@@ -365,8 +297,7 @@ public:
     void finish(qint64 largestDownLoad) override
     {
         // The next download number follows the largest ever given.
-        if (largestDownLoad > 0)
-            m_db.Scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"DownloadReqTable\"', 'DownLoad'), %1)").arg(largestDownLoad));
+        m_db.SetDownLoadCounter(largestDownLoad);
         m_transaction->commit();
     }
 
@@ -422,7 +353,7 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
 
     DbEngine from;
     from.OpenFile(source);
-    const bool serverSource = from.Backend() == DbBackend::Postgres;
+    const SqlDialect &sourceDialect = from.Dialect();
     // One snapshot: what another program imports meanwhile is either all in the copy or not at all.
     DbTransaction snapshot(from, DbTransaction::Snapshot);
 
@@ -441,7 +372,7 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
         plans << t;
     }
     for (const QString &n : names)
-        if (ourName(n).isEmpty()) {
+        if (SchemaTableName(n).isEmpty()) {
             TablePlan t;
             t.source = n;
             t.target = n;
@@ -461,7 +392,7 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
     for (TablePlan &t : plans) {
         if (t.source.isEmpty())
             continue;
-        const QStringList known = t.ours ? ColumnNames(ourColumns(t.target)) : QStringList();
+        const QStringList known = t.ours ? ColumnNames(*SchemaColumnsOf(t.target)) : QStringList();
         for (const DbEngine::ColumnDef &c : from.Columns(t.source)) {
             if (c.hidden)
                 continue; // SQLite's virtual-table columns, the server's row numbers
@@ -476,9 +407,9 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
                 t.extraColumns << int(t.sourceColumns.size());
             if (name.compare(QLatin1String("DownLoad"), Qt::CaseInsensitive) == 0)
                 t.downLoadColumn = int(t.sourceColumns.size());
-            // A server's date-time read as the stored text itself: no time zone ever shifts it.
-            if (serverSource && c.type.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive))
-                t.selectList << QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(QuotedSqlName(c.name));
+            // A date-time read as the stored text itself: no time zone ever shifts it.
+            if (sourceDialect.ColumnType(c.type) == sourceDialect.ColumnType(QStringLiteral("DATETIME")))
+                t.selectList << sourceDialect.StoredTimeTextOf(QuotedSqlName(c.name));
             else
                 t.selectList << QuotedSqlName(c.name);
             t.sourceColumns << c.name;
@@ -505,9 +436,7 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
             to->beginRows(t);
             // In the order the rows were written, so that equal times keep their order.
             QString order;
-            if (t.ours && !serverSource)
-                order = QStringLiteral(" ORDER BY rowid");
-            else if (t.ours && t.target == kDownloadReqTable)
+            if (t.ours && t.target == kDownloadReqTable && t.downLoadColumn >= 0)
                 order = QStringLiteral(" ORDER BY %1").arg(QuotedSqlName(t.sourceColumns.value(t.downLoadColumn)));
             else if (t.ours)
                 order = QStringLiteral(" ORDER BY rowid");
@@ -553,12 +482,7 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
                 largest = qMax(largest, from.Scalar(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
                                                         .arg(QuotedSqlName(t.sourceColumns[t.downLoadColumn]), QuotedSqlName(t.source)))
                                             .toLongLong());
-    if (serverSource) {
-        largest = qMax(largest, from.Scalar(QStringLiteral("SELECT coalesce(pg_sequence_last_value(pg_get_serial_sequence('\"DownloadReqTable\"', 'DownLoad')), 0)"))
-                                    .toLongLong());
-    } else if (from.Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")).isValid()) {
-        largest = qMax(largest, from.Scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'DownloadReqTable'")).toLongLong());
-    }
+    largest = qMax(largest, from.DownLoadCounter());
     to->finish(largest);
     snapshot.commit();
     return report;

@@ -67,10 +67,8 @@ struct TempFile {
     ~TempFile()
     {
         db.reset();
-        if (!keep && !path.isEmpty()) {
-            QFile::remove(path);
-            QFile::remove(path + QStringLiteral("-journal"));
-        }
+        if (!keep)
+            RemoveDatabaseFile(path);
     }
 };
 
@@ -336,12 +334,7 @@ QString SuggestedMigrationTarget(const QString &jetPath)
 
 MigrationReport MigrateJetDatabase(const QString &source, const QString &target, MigrationProgress *progress)
 {
-    if (target.isEmpty())
-        throw EInOutError(QStringLiteral("No file name given for the new database."));
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        throw EInOutError(QStringLiteral("%1 already exists; a new database is never written over a file.").arg(target));
-    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
-        throw EInOutError(QStringLiteral("The folder of %1 does not exist.").arg(target));
+    CheckNewDatabaseFile(target);
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
         throw EInOutError(QStringLiteral("The new database needs a name of its own."));
 

@@ -49,7 +49,7 @@ void SqlDataSet::run(qint64 from)
         // long as the data does not change (a report reads inside one read transaction).
         QVariantList params = m_params;
         params << from;
-        m_query = m_engine.Query(DbEngine::TranslateSql(m_sql) + QStringLiteral(" LIMIT -1 OFFSET ?"), params);
+        m_query = m_engine.Query(m_sql + m_engine.Dialect().OffsetWithoutLimit(), params);
     }
     m_queryNext = from;
     m_queryDone = false;

@@ -48,8 +48,7 @@ private:
     qint64 m_pos = -1;
 };
 
-// The rows of one SQL statement (Jet shapes allowed, see DbEngine::TranslateSql) with bound
-// parameters. It reads forward; seeking back runs the statement again from that row on. The
+// The rows of one SQL statement with bound parameters. It reads forward; seeking back runs the statement again from that row on. The
 // first rows are kept, so the first page is painted without asking the database again.
 class SqlDataSet : public ReportDataSet {
 public:

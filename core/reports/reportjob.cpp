@@ -63,8 +63,8 @@ void addCommonDataSets(ReportJob &job, const ReportRequest &request)
                                                              QStringLiteral("DateTime")},
                                                  current));
     r.AddDataSet(std::make_shared<SqlDataSet>(QStringLiteral("DownLoadEventQueryDataSet"), e,
-                                              QStringLiteral("select * from DownLoadReqTable"), QVariantList{}, 16));
-    r.AddDataSet(std::make_shared<SqlDataSet>(QStringLiteral("EventDataSet"), e, QStringLiteral("select * from EventTable"),
+                                              QStringLiteral(R"(SELECT * FROM "DownloadReqTable")"), QVariantList{}, 16));
+    r.AddDataSet(std::make_shared<SqlDataSet>(QStringLiteral("EventDataSet"), e, QStringLiteral(R"(SELECT * FROM "EventTable")"),
                                               QVariantList{}, 16));
     r.AddDataSet(std::make_shared<MemoryDataSet>(QStringLiteral("ErrorCodeQueryDataSet"), QStringList{}));
 }

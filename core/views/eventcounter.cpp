@@ -2,19 +2,16 @@
 
 #include "core/app/errors.h"
 #include "core/db/engine.h"
-#include "core/db/sqlite.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
-#include <libpq-fe.h>
 #include <mutex>
 
 struct EventCounter::Job {
     std::mutex lock;
-    SqliteConnection *connection = nullptr; // while the query runs, so cancel() can interrupt it
-    PGcancel *server = nullptr;             // the same on a server
+    std::unique_ptr<DbInterrupter> interrupter; // while the query runs, so cancel() can stop it
     // Read by the worker without the lock (before its query) and by the queued report.
     std::atomic<bool> cancelled{false};
     bool reported = false;
@@ -35,12 +32,8 @@ void EventCounter::cancel()
     {
         std::lock_guard<std::mutex> g(m_job->lock);
         m_job->cancelled = true;
-        if (m_job->connection)
-            m_job->connection->interrupt();
-        if (m_job->server) {
-            char why[256];
-            PQcancel(m_job->server, why, int(sizeof why));
-        }
+        if (m_job->interrupter)
+            m_job->interrupter->interrupt();
     }
     m_job->thread->wait();
     delete m_job->thread;
@@ -67,48 +60,24 @@ void EventCounter::start(const QString &file, quint64 ticket)
     EventCounter *self = this; // outlives the thread: cancel() waits for it
     job->thread = QThread::create([job, file, ticket, self] {
         qint64 rows = -1;
-        if (IsServerUri(file)) {
-            // A connection of the worker thread's own.
-            try {
-                DbEngine engine;
-                engine.OpenFile(file);
-                {
-                    std::lock_guard<std::mutex> g(job->lock);
-                    job->server = PQgetCancel(engine.PgHandle());
-                }
-                try {
-                    if (!job->cancelled)
-                        rows = engine.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toLongLong();
-                } catch (const EDatabaseError &) {
-                    // No table, or cancelled: no count.
-                }
+        // A connection of the worker thread's own.
+        try {
+            DbEngine engine;
+            engine.OpenFile(file);
+            {
                 std::lock_guard<std::mutex> g(job->lock);
-                PQfreeCancel(job->server);
-                job->server = nullptr;
-            } catch (const EDatabaseError &) {
-                // The server cannot be reached: no count.
+                job->interrupter = engine.MakeInterrupter();
             }
-        } else {
             try {
-                SqliteConnection connection(file, SqliteConnection::ReadOnly);
-                {
-                    std::lock_guard<std::mutex> g(job->lock);
-                    job->connection = &connection;
-                }
-                try {
-                    if (!job->cancelled) {
-                        SqliteStatement count(connection.handle(), "SELECT count(*) FROM EventTable");
-                        if (count.next("counting the events"))
-                            rows = count.int64(0);
-                    }
-                } catch (const EDatabaseError &) {
-                    // No table, unreadable, or interrupted: no count.
-                }
-                std::lock_guard<std::mutex> g(job->lock);
-                job->connection = nullptr;
+                if (!job->cancelled)
+                    rows = engine.Scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toLongLong();
             } catch (const EDatabaseError &) {
-                // No count: the caller shows none.
+                // No table, unreadable, or interrupted: no count.
             }
+            std::lock_guard<std::mutex> g(job->lock);
+            job->interrupter.reset();
+        } catch (const EDatabaseError &) {
+            // The database cannot be opened or reached: no count, the caller shows none.
         }
         std::lock_guard<std::mutex> g(job->lock);
         if (job->cancelled)

@@ -1,5 +1,5 @@
 #pragma once
-// Counts the rows of EventTable on a worker thread with a read-only connection of its own, so
+// Counts the rows of EventTable on a worker thread with a connection of its own, so
 // a database of millions of events opens without waiting for the count; the result arrives
 // as a signal on the thread that asked.
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "core/views/eventdatamodel.h"
 
 #include "core/db/datamodule.h"
+#include "core/db/dialect.h"
 #include "core/views/eventformat.h"
 
 #include <QSqlQuery>
@@ -11,12 +12,12 @@ EventDataModel::EventDataModel(TdmDataBase *dm, QObject *parent) : QAbstractTabl
     m_cache.setMaxCost(kCachedPages);
     QStringList fields;
     for (const EventColumn &c : EventColumns())
-        fields << c.field;
+        fields << QuotedSqlName(c.field);
     // Keyset paging: the index on (DownLoad, DateTime) gives the order and the start of
     // every page; rowid breaks ties between events of the same instant.
     m_select = QStringLiteral("SELECT rowid, ") + fields.join(QStringLiteral(", "))
-               + QStringLiteral(" FROM EventTable WHERE DownLoad = ?");
-    m_order = QStringLiteral(" ORDER BY DateTime, rowid LIMIT ") + QString::number(kPageSize);
+               + QStringLiteral(R"( FROM "EventTable" WHERE "DownLoad" = ?)");
+    m_order = QStringLiteral(R"( ORDER BY "DateTime", rowid LIMIT )") + QString::number(kPageSize);
     m_windUnitsColumn = EventColumnIndex(QStringLiteral("WindUnits"));
 }
 
@@ -56,10 +57,10 @@ QVector<EventDataModel::Row> EventDataModel::readPage(const std::optional<Key> &
     QString sql = m_select;
     if (after && after->dateTime.isNull()) {
         // Events without a time sort first; after one of them come the rest of them, then all others.
-        sql += QStringLiteral(" AND (DateTime IS NOT NULL OR rowid > ?)");
+        sql += QStringLiteral(R"( AND ("DateTime" IS NOT NULL OR rowid > ?))");
         params << after->rowid;
     } else if (after) {
-        sql += QStringLiteral(" AND DateTime >= ? AND (DateTime > ? OR rowid > ?)");
+        sql += QStringLiteral(R"( AND "DateTime" >= ? AND ("DateTime" > ? OR rowid > ?))");
         params << after->dateTime << after->dateTime << after->rowid;
     }
     sql += m_order;

@@ -241,7 +241,7 @@ void TFleetSummaryPage::fillUnits()
     if (m_dm && m_dm->Connected()) {
         for (const TdmDataBase::EquipmentRow &u : m_dm->EquipmentRows())
             m_descriptions.insert(u.SerialNumber, u.Description);
-        QSqlQuery q = m_dm->Engine().Query(QStringLiteral("SELECT DISTINCT CraneID FROM DownloadReqTable ORDER BY CraneID"));
+        QSqlQuery q = m_dm->Engine().Query(QStringLiteral(R"(SELECT DISTINCT "CraneID" FROM "DownloadReqTable" ORDER BY "CraneID")"));
         while (q.next()) {
             const QString unit = q.value(0).toString();
             UnitCMB->addItem(unitLabel(unit), unit);
@@ -264,7 +264,7 @@ void TFleetSummaryPage::PageShown()
     fillUnits();
     if (!m_periodSet && m_dm && m_dm->Connected()) {
         // The twelve months up to the newest event (the time index answers at once).
-        const QDateTime newest = ParseStoredTime(m_dm->Engine().Scalar(QStringLiteral("SELECT max(DateTime) FROM EventTable")));
+        const QDateTime newest = ParseStoredTime(m_dm->Engine().Scalar(QStringLiteral(R"(SELECT max("DateTime") FROM "EventTable")")));
         const QDate to = newest.isValid() ? newest.date() : QDate::currentDate();
         ToDTE->setDate(to);
         FromDTE->setDate(QDate(to.year(), to.month(), 1).addMonths(-11));

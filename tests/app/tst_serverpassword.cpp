@@ -112,7 +112,7 @@ private slots:
             f.prompts.shown.clear();
             DbEngine other;
             other.OpenFile(uri);
-            QCOMPARE(other.Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+            QCOMPARE(other.Scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), 0);
             const int pid = f.dm()->Engine().Scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
             QVERIFY(other.Scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
             try {

@@ -24,11 +24,19 @@
 class TestBackends : public QObject {
     Q_OBJECT
 
+    static QString quotedColumns()
+    {
+        QStringList q;
+        for (const QString &c : ColumnNames(CraneEventColumns()))
+            q << QuotedSqlName(c);
+        return q.join(QStringLiteral(", "));
+    }
+
     // Every crane column of the row as read back, as text, in the writer's order.
     static QStringList storedRow(DbEngine &e, qint32 downLoad, int nth)
     {
-        QSqlQuery q = e.Query(QStringLiteral("SELECT %1 FROM EventTable WHERE DownLoad = ? ORDER BY rowid LIMIT 1 OFFSET %2")
-                                  .arg(ColumnNames(CraneEventColumns()).join(QStringLiteral(", ")))
+        QSqlQuery q = e.Query(QStringLiteral(R"(SELECT %1 FROM "EventTable" WHERE "DownLoad" = ? ORDER BY rowid LIMIT 1 OFFSET %2)")
+                                  .arg(quotedColumns())
                                   .arg(nth),
                               {downLoad});
         QStringList out;
@@ -108,7 +116,7 @@ private slots:
         QCOMPARE(second[33], QStringLiteral("<null>"));
 
         // The download record and its list entry.
-        QCOMPARE(db.scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable WHERE DownLoad = ?"), {w->downLoad()}).toString(),
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT "CraneID" FROM "DownloadReqTable" WHERE "DownLoad" = ?)"), {w->downLoad()}).toString(),
                  QStringLiteral("ABC\t1"));
         QCOMPARE(db.dm.Downloads().size(), 1);
         QCOMPARE(db.dm.Downloads().first().DownLoad, w->downLoad());
@@ -220,7 +228,7 @@ private slots:
         BackendDb db;
         JT_OPEN_BACKEND(db);
         const qint32 n = db.import(QStringLiteral("1"), {QStringLiteral("2016-03-13 02:30:00.250")});
-        QCOMPARE(StoredTimeText(ParseStoredTime(db.scalar(QStringLiteral("SELECT DateTime FROM EventTable WHERE DownLoad = ?"), {n}))),
+        QCOMPARE(StoredTimeText(ParseStoredTime(db.scalar(QStringLiteral(R"(SELECT "DateTime" FROM "EventTable" WHERE "DownLoad" = ?)"), {n}))),
                  QStringLiteral("2016-03-13 02:30:00.250"));
     }
 
@@ -237,12 +245,12 @@ private slots:
                 QVERIFY(w->append(db.event(QStringLiteral("2016-03-13 10:00:00.000"))));
             // dropped uncommitted, as when a file turns out broken halfway
         }
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 1);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 1);
         // The connection goes on working, and numbers are never given twice.
         const qint32 next = db.import(QStringLiteral("3"), {QStringLiteral("2016-03-14 10:00:00.000")});
         QVERIFY(next > kept);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {next}).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = ?)"), {next}).toInt(), 1);
     }
 
     // Clearing a range of days takes every event of those days, whatever the time of day,
@@ -260,13 +268,13 @@ private slots:
         QVERIFY(db.dm.DeleteRecordsRange(QDate(2016, 3, 1), QDate(2016, 3, 2)));
         QCOMPARE(db.prompts.texts(), (QStringList{QStringLiteral("3 Event Records Deleted!"),
                                                   QStringLiteral("1 Downloads Records Deleted!")}));
-        QSqlQuery q = db.dm.Engine().Query(QStringLiteral("SELECT DownLoad, DateTime FROM EventTable ORDER BY DateTime"));
+        QSqlQuery q = db.dm.Engine().Query(QStringLiteral(R"(SELECT "DownLoad", "DateTime" FROM "EventTable" ORDER BY "DateTime")"));
         QStringList left;
         while (q.next())
             left << QString::number(q.value(0).toInt()) + QLatin1Char(' ') + StoredTimeText(ParseStoredTime(q.value(1)));
         QCOMPARE(left, (QStringList{QStringLiteral("%1 2016-02-29 23:59:59.999").arg(early),
                                     QStringLiteral("%1 2016-03-03 00:00:00.000").arg(late)}));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable WHERE DownLoad = ?"), {inside}).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable" WHERE "DownLoad" = ?)"), {inside}).toInt(), 0);
         QCOMPARE(db.dm.Downloads().size(), 2);
     }
 
@@ -299,7 +307,7 @@ private slots:
         BackendDb db;
         JT_OPEN_BACKEND(db);
         DbEngine &e = db.dm.Engine();
-        const QString insert = QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)");
+        const QString insert = QStringLiteral(R"(INSERT INTO "EquipmentTable" ("SerialNumber") VALUES (?))");
         {
             DbTransaction t(e);
             e.Execute(insert, {QStringLiteral("gone")});
@@ -319,7 +327,7 @@ private slots:
             old.reset();
             now.commit();
         }
-        QSqlQuery q = e.Query(QStringLiteral("SELECT SerialNumber FROM EquipmentTable ORDER BY rowid"));
+        QSqlQuery q = e.Query(QStringLiteral(R"(SELECT "SerialNumber" FROM "EquipmentTable" ORDER BY rowid)"));
         QStringList kept;
         while (q.next())
             kept << q.value(0).toString();
@@ -340,7 +348,7 @@ private slots:
             return server ? e.Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt() : 0;
         };
         const int preparedBefore = prepared();
-        const QString insert = QStringLiteral("INSERT INTO DownloadReqTable (DownLoad, CraneID) VALUES (?, ?)");
+        const QString insert = QStringLiteral(R"(INSERT INTO "DownloadReqTable" ("DownLoad", "CraneID") VALUES (?, ?))");
         e.Execute(insert, {7, QStringLiteral("first")});
 
         static QStringList messages;
@@ -357,9 +365,9 @@ private slots:
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
 
         QCOMPARE(prepared(), preparedBefore);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 1);
         e.Execute(insert, {9, QStringLiteral("later")});
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 2);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 2);
     }
 
     // A first connection to an empty database makes the tables: the same names and columns
@@ -393,11 +401,11 @@ private slots:
         JT_OPEN_BACKEND(db);
         db.import(QStringLiteral("1"), {QStringLiteral("2016-03-12 10:00:00.000"), QStringLiteral("2016-03-12 11:00:00.000")});
         ReportJob report(db.dm.Engine().FilePath());
-        const QString count = QStringLiteral("SELECT count(*) FROM EventTable");
+        const QString count = QStringLiteral(R"(SELECT count(*) FROM "EventTable")");
         QCOMPARE(report.Engine().Scalar(count).toInt(), 2);
         db.import(QStringLiteral("2"), {QStringLiteral("2016-03-13 10:00:00.000")});
         QCOMPARE(report.Engine().Scalar(count).toInt(), 2); // still the report's snapshot
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, report.Engine().Execute(QStringLiteral("DELETE FROM EventTable")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, report.Engine().Execute(QStringLiteral(R"(DELETE FROM "EventTable")")));
 
         EventCounter counter;
         QSignalSpy counted(&counter, &EventCounter::counted);
@@ -454,10 +462,10 @@ private slots:
             QVERIFY(w->append(db.event(QStringLiteral("2016-03-12 10:00:01.000"), QStringLiteral("bad") + QChar(0) + QStringLiteral("name"))));
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, w->commit());
         }
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 0);
         const qint32 n = db.import(QStringLiteral("2"), {QStringLiteral("2016-03-12 10:00:00.000")});
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {n}).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = ?)"), {n}).toInt(), 1);
     }
 
     // Clearing on one PC while another imports rows of the same days: the clearing takes
@@ -484,9 +492,9 @@ private slots:
                                                        QStringLiteral("2 Downloads Records Deleted!")}));
         w->commit();
 
-        QCOMPARE(clearer.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {w->downLoad()}).toInt(), 3000);
-        QCOMPARE(clearer.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 3000);
-        QSqlQuery q = clearer.dm.Engine().Query(QStringLiteral("SELECT DownLoad FROM DownloadReqTable ORDER BY DownLoad"));
+        QCOMPARE(clearer.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = ?)"), {w->downLoad()}).toInt(), 3000);
+        QCOMPARE(clearer.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), 3000);
+        QSqlQuery q = clearer.dm.Engine().Query(QStringLiteral(R"(SELECT "DownLoad" FROM "DownloadReqTable" ORDER BY "DownLoad")"));
         QList<int> left;
         while (q.next())
             left << q.value(0).toInt();
@@ -544,12 +552,12 @@ private slots:
         QVERIFY2(told.contains(QLatin1String("Nothing of it was stored")), qPrintable(told));
 
         // The next action connects again and finds only what was committed.
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 1);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT max(DownLoad) FROM DownloadReqTable")).toInt(), before);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT max("DownLoad") FROM "DownloadReqTable")")).toInt(), before);
         const ImportFileResult again = TLogFileImporter(&db.dm).ReadLogFile(path);
         QVERIFY(again.ok());
         QCOMPARE(again.rows, 30000);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {again.downLoad}).toInt(), 30000);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = ?)"), {again.downLoad}).toInt(), 30000);
     }
 
     // Without ~/.pgpass the desktop program asks for the password: a wrong one is asked again
@@ -591,7 +599,7 @@ private slots:
             QCOMPARE(asked.size(), 4); // once, answered right; the data module's second opening asks nothing
             const qsizetype afterOpen = asked.size();
             ReportJob report(uri); // another connection of the run: no question
-            QCOMPARE(report.Engine().Scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+            QCOMPARE(report.Engine().Scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), 0);
             QCOMPARE(asked.size(), afterOpen);
         }
         SetServerPasswordSource({});

@@ -1,4 +1,4 @@
-// The engine: opening files, the Jet SQL it accepts, and the indexes its day ranges use.
+// The engine: opening files, binding values, and the indexes the program's statements use.
 #include "core/db/sqlite.h"
 #include "core/db/storedtime.h"
 #include "tests/common/zonescope.h"
@@ -21,59 +21,6 @@ class TestEngine : public QObject {
     }
 
 private slots:
-    void translate_data()
-    {
-        QTest::addColumn<QString>("jet");
-        QTest::addColumn<QString>("sqlite");
-        QTest::newRow("delete star") << "delete * from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)"
-                                     << "delete from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)";
-        QTest::newRow("DELETE  *  FROM") << "DELETE  *  FROM EventTable" << "delete from EventTable";
-        QTest::newRow("trailing semicolon") << "select * from EventTable ORDER BY DateTime;\r\n" << "select * from EventTable ORDER BY DateTime";
-        QTest::newRow("semicolon in a text stays") << "select ';' from x" << "select ';' from x";
-        QTest::newRow("day range, bound") << "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"
-                                          << "delete from EventTable where  (DateTime >= replace(?,'/','-') AND DateTime < (replace(?,'/','-') || '~'))";
-        QTest::newRow("day range, named, qualified")
-            << "WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') BETWEEN :from AND :to and  DownLoadReqTable.CraneID =  ?"
-            << "WHERE  (EventTable.DateTime >= replace(:from,'/','-') AND EventTable.DateTime < (replace(:to,'/','-') || '~')) and  DownLoadReqTable.CraneID =  ?";
-        QTest::newRow("day range, texts") << "where FORMAT(DateTime,'yyyy/MM/dd') BETWEEN '2016/03/01' AND '2016/03/01'"
-                                          << "where (DateTime >= replace('2016/03/01','/','-') AND DateTime < (replace('2016/03/01','/','-') || '~'))";
-        QTest::newRow("format alone") << "select FORMAT (DateTime , 'yyyy/MM/dd') from EventTable"
-                                      << "select replace(substr(DateTime,1,10),'-','/') from EventTable";
-        QTest::newRow("other SQL untouched") << "select * from EventTable where  DownLoad =  ? ORDER BY EventTable.DateTime"
-                                             << "select * from EventTable where  DownLoad =  ? ORDER BY EventTable.DateTime";
-    }
-    void translate()
-    {
-        QFETCH(QString, jet);
-        QFETCH(QString, sqlite);
-        QCOMPARE(DbEngine::TranslateSql(jet), sqlite);
-    }
-
-    // On a server the same shapes, with the schema's names quoted so they keep their case, and
-    // day ranges as timestamp ranges an index serves.
-    void translateForServer_data()
-    {
-        QTest::addColumn<QString>("jet");
-        QTest::addColumn<QString>("postgres");
-        QTest::newRow("day range, bound")
-            << "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?;"
-            << "delete from \"EventTable\" where  (\"DateTime\" >= CAST(replace(?,'/','-') AS timestamp) AND \"DateTime\" < "
-               "CAST(replace(?,'/','-') AS timestamp) + interval '1 day')";
-        QTest::newRow("format alone") << "select FORMAT (EventTable.DateTime , 'yyyy/MM/dd') from EventTable"
-                                      << "select to_char(\"EventTable\".\"DateTime\", 'YYYY/MM/DD') from \"EventTable\"";
-        QTest::newRow("any case, texts and quoted names untouched")
-            << "select 'EventTable', \"eventtable\", 'it''s DownLoad' from eventtable e where e.downLoad = ? and x1e5 = 2e5"
-            << "select 'EventTable', \"eventtable\", 'it''s DownLoad' from \"EventTable\" e where e.\"DownLoad\" = ? and x1e5 = 2e5";
-        QTest::newRow("other words, limit") << "SELECT count(*) AS Month, rowid FROM DownloadReqTable LIMIT -1 OFFSET ?"
-                                            << "SELECT count(*) AS Month, rowid FROM \"DownloadReqTable\" LIMIT ALL OFFSET ?";
-    }
-    void translateForServer()
-    {
-        QFETCH(QString, jet);
-        QFETCH(QString, postgres);
-        QCOMPARE(DbEngine::TranslateSql(jet, DbBackend::Postgres), postgres);
-    }
-
     void serverAddresses_data()
     {
         QTest::addColumn<QString>("text");
@@ -112,53 +59,23 @@ private slots:
         }
     }
 
-    // The day range is inclusive at both ends whatever the time of day, also through the
-    // report's nested joins.
-    void dayRanges()
-    {
-        DbFixture f;
-        f.dm.AddUnit(QStringLiteral("1234"), QStringLiteral("Crane"));
-        f.import(QStringLiteral("1234"), {QStringLiteral("2016-02-29 23:59:59.999"), QStringLiteral("2016-03-01 00:00:00.000"),
-                                          QStringLiteral("2016-03-01 23:59:59.999"), QStringLiteral("2016-03-02 00:00:00.000")});
-        DbEngine &e = f.dm.Engine();
-        const QVariantList day{QStringLiteral("2016/03/01"), QStringLiteral("2016/03/01")};
-        QCOMPARE(e.Scalar(QStringLiteral("select count(*) from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"), day).toInt(), 2);
-        QCOMPARE(e.Scalar(QStringLiteral("select count(*) from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"),
-                          {QStringLiteral("2016/03/02"), QStringLiteral("2016/03/01")}).toInt(), 0);
-        QCOMPARE(e.Scalar(QStringLiteral("select FORMAT (DateTime , 'yyyy/MM/dd') from EventTable order by DateTime desc")).toString(),
-                 QStringLiteral("2016/03/02"));
-
-        const QString allEquipment = QStringLiteral(
-            "SELECT EventTable.DownLoad, EventTable.DateTime, DownLoadReqTable.DownLoad, DownLoadReqTable.CraneID, EquipmentTable.Description "
-            "FROM EquipmentTable INNER JOIN (EventTable INNER JOIN DownloadReqTable ON EventTable.DownLoad = DownloadReqTable.DownLoad) "
-            "ON EquipmentTable.SerialNumber = DownloadReqTable.CraneID WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') BETWEEN ? AND ? "
-            "ORDER BY DownloadReqTable.CraneID, DownLoadReqTable.DownLoad, EquipmentTable.Description, EventTable.DateTime;");
-        QSqlQuery q = e.Query(allEquipment, day);
-        QStringList times;
-        while (q.next()) {
-            QCOMPARE(q.value(4).toString(), QStringLiteral("Crane"));
-            times << q.value(1).toString();
-        }
-        QCOMPARE(times, (QStringList{QStringLiteral("2016-03-01 00:00:00.000"), QStringLiteral("2016-03-01 23:59:59.999")}));
-    }
-
     void indexesServeTheQueries_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("params");
         QTest::addColumn<QString>("index");
-        QTest::newRow("clearing day range") << "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?" << 2
+        QTest::newRow("clearing day range") << R"(DELETE FROM "EventTable" WHERE "DateTime" >= ? AND "DateTime" < ?)" << 2
                                             << "EventTable_DateTime (DateTime>? AND DateTime<?)";
-        QTest::newRow("viewer: events of a download") << "select * from EventTable where  DownLoad =  ? ORDER BY EventTable.DateTime" << 1
-                                                      << "EventTable_DownLoad_DateTime (DownLoad=?)";
+        QTest::newRow("viewer: events of a download") << R"(SELECT * FROM "EventTable" WHERE "DownLoad" = ? ORDER BY "DateTime", rowid)"
+                                                      << 1 << "EventTable_DownLoad_DateTime (DownLoad=?)";
         QTest::newRow("clearing: downloads without events")
-            << "delete * from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)" << 0
-            << "EventTable_DownLoad_DateTime FOR IN-OPERATOR";
-        QTest::newRow("unit lookup") << "SELECT * FROM EquipmentTable WHERE EquipmentTable.SerialNumber = ?" << 1
+            << R"(DELETE FROM "DownloadReqTable" WHERE NOT EXISTS (SELECT 1 FROM "EventTable" WHERE "EventTable"."DownLoad" = "DownloadReqTable"."DownLoad"))"
+            << 0 << "EventTable_DownLoad_DateTime (DownLoad=?)";
+        QTest::newRow("unit lookup") << R"(SELECT "Description" FROM "EquipmentTable" WHERE "SerialNumber" = ? ORDER BY rowid LIMIT 1)" << 1
                                      << "EquipmentTable_SerialNumber (SerialNumber=?)";
         QTest::newRow("report of one unit")
-            << "SELECT EventTable.DateTime FROM DownLoadReqTable INNER JOIN EventTable ON DownLoadReqTable.DownLoad = EventTable.DownLoad "
-               "where  DownLoadReqTable.CraneID =  ? ORDER BY DownLoadReqTable.DownLoad, EventTable.DateTime"
+            << R"(SELECT "EventTable"."DateTime" FROM "DownloadReqTable" INNER JOIN "EventTable" ON "DownloadReqTable"."DownLoad" = "EventTable"."DownLoad")"
+               R"( WHERE "DownloadReqTable"."CraneID" = ? ORDER BY "DownloadReqTable"."DownLoad", "EventTable"."DateTime")"
             << 1 << "DownloadReqTable_CraneID (CraneID=?)";
     }
     void indexesServeTheQueries()
@@ -169,7 +86,7 @@ private slots:
         DbFixture f;
         QVariantList values;
         for (int i = 0; i < params; ++i)
-            values << QStringLiteral("2016/03/01");
+            values << QStringLiteral("2016-03-01 00:00:00.000");
         const QString p = plan(f.dm.Engine(), sql, values);
         QVERIFY2(p.contains(index), qPrintable(p));
         QVERIFY2(!p.contains(QLatin1String("SCAN EventTable ")) && !p.endsWith(QLatin1String("SCAN EventTable")), qPrintable(p));

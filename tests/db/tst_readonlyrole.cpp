@@ -49,8 +49,8 @@ class TestReadOnlyRole : public QObject {
         DbEngine e;
         e.OpenFile(m_admin);
         QStringList out;
-        for (const char *sql : {"SELECT count(*) FROM DownloadReqTable", "SELECT count(*) FROM EventTable",
-                                "SELECT count(*) FROM EquipmentTable", "SELECT coalesce(sum(LiftedLoad), 0) FROM EventTable"})
+        for (const char *sql : {R"(SELECT count(*) FROM "DownloadReqTable")", R"(SELECT count(*) FROM "EventTable")",
+                                R"(SELECT count(*) FROM "EquipmentTable")", R"(SELECT coalesce(sum("LiftedLoad"), 0) FROM "EventTable")"})
             out << e.Scalar(QString::fromLatin1(sql)).toString();
         return out.join(QLatin1Char(' '));
     }

@@ -2,6 +2,8 @@
 // edges, months and units, the period and unit filters, the thinned load-over-time series; and
 // jibtracer-cli summary.
 #include "tests/common/clirunner.h"
+#include "tests/common/pgtest.h"
+#include "tests/db/backendfixture.h"
 #include "tests/db/dbfixture.h"
 #include "tests/testhome.h"
 
@@ -79,9 +81,11 @@ private slots:
     }
 
     // Alarms are counted when they come on, by every name the vocabulary gives their kind.
+    void alarmClasses_data() { backendRows(); }
     void alarmClasses()
     {
         DbFixture f;
+        JT_FIXTURE_ON_BACKEND(f);
         const QString t = QStringLiteral("2026-11-02 07:30:00.000");
         const QStringList &hyd = HydraulicEventNames();
         const QStringList &lat = LatticeEventNames();
@@ -106,17 +110,21 @@ private slots:
     // whatever the case.
     void alarmNamesFromTheFile_data()
     {
+        QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("on");
         QTest::addColumn<int>("cls"); // tEventClass; -1: counts nowhere
-        QTest::newRow("capitals") << QStringLiteral("OVERLOAD\n") << true << int(tEventClass::ecOverload);
-        QTest::newRow("vocabulary spelling") << QStringLiteral("Overload\n") << true << int(tEventClass::ecOverload);
-        QTest::newRow("off") << QStringLiteral("OVERLOAD\n") << false << -1;
-        QTest::newRow("second part") << QStringLiteral("ANTI-2-BLOCK FLY\nMAIN HOIST") << true << int(tEventClass::ecAntiTwoBlock);
-        QTest::newRow("spaces around") << QStringLiteral(" Key Switch Override \n") << true << int(tEventClass::ecKeySwitch);
-        QTest::newRow("wind") << QStringLiteral("MAXIMUM WINDSPEED\n") << true << int(tEventClass::ecWindOverLimit);
-        QTest::newRow("longer name") << QStringLiteral("OVERLOAD CUT\n") << true << -1;
-        QTest::newRow("alarm name only in the second part") << QStringLiteral("SENSOR\nOVERLOAD") << true << -1;
+        for (const char *backend : {"sqlite", "postgres"}) {
+            const QString b = QLatin1String(backend);
+            QTest::addRow("%s: capitals", backend) << b << QStringLiteral("OVERLOAD\n") << true << int(tEventClass::ecOverload);
+            QTest::addRow("%s: vocabulary spelling", backend) << b << QStringLiteral("Overload\n") << true << int(tEventClass::ecOverload);
+            QTest::addRow("%s: off", backend) << b << QStringLiteral("OVERLOAD\n") << false << -1;
+            QTest::addRow("%s: second part", backend) << b << QStringLiteral("ANTI-2-BLOCK FLY\nMAIN HOIST") << true << int(tEventClass::ecAntiTwoBlock);
+            QTest::addRow("%s: spaces around", backend) << b << QStringLiteral(" Key Switch Override \n") << true << int(tEventClass::ecKeySwitch);
+            QTest::addRow("%s: wind", backend) << b << QStringLiteral("MAXIMUM WINDSPEED\n") << true << int(tEventClass::ecWindOverLimit);
+            QTest::addRow("%s: longer name", backend) << b << QStringLiteral("OVERLOAD CUT\n") << true << -1;
+            QTest::addRow("%s: alarm name only in the second part", backend) << b << QStringLiteral("SENSOR\nOVERLOAD") << true << -1;
+        }
     }
     void alarmNamesFromTheFile()
     {
@@ -124,6 +132,7 @@ private slots:
         QFETCH(bool, on);
         QFETCH(int, cls);
         DbFixture f;
+        JT_FIXTURE_ON_BACKEND(f);
         const qint32 n = addDownload(f, QStringLiteral("1041"), {{QStringLiteral("2026-11-02 07:30:00.000"), name, on, 60, 50}});
         const QList<FleetMonth> rows = FleetSummary(f.dm.Engine());
         QCOMPARE(rows.size(), 1);
@@ -134,9 +143,11 @@ private slots:
 
     // Downloads of one unit add up per month; units and months stay apart; the period counts
     // whole days; the unit filter is exact.
+    void unitsMonthsAndFilters_data() { backendRows(); }
     void unitsMonthsAndFilters()
     {
         DbFixture f;
+        JT_FIXTURE_ON_BACKEND(f);
         const QString ov = QStringLiteral("Overload");
         addDownload(f, QStringLiteral("1041"), {{"2026-10-31 23:59:59.999", ov, true, 60, 50}, {"2026-11-01 00:00:00.000", ov}});
         addDownload(f, QStringLiteral("1041"), {{"2026-11-15 12:00:00.000", ov, true, 40, 50}, {"2026-11-30 23:59:59.999", ov}});
@@ -165,9 +176,11 @@ private slots:
     }
 
     // The thinned series keeps the peak and every overload, and stays within its budget.
+    void loadOverTimeThinned_data() { backendRows(); }
     void loadOverTimeThinned()
     {
         DbFixture f;
+        JT_FIXTURE_ON_BACKEND(f);
         QList<Row> rows;
         QDateTime t(QDate(2026, 11, 2), QTime(7, 0));
         for (int i = 0; i < 10000; ++i) {

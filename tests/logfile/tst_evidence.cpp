@@ -3,6 +3,8 @@
 // file columns of the download list; through the core and through jibtracer-cli.
 #include "tests/common/clirunner.h"
 #include "tests/common/logfilebuilder.h"
+#include "tests/common/pgtest.h"
+#include "tests/db/backendfixture.h"
 #include "tests/testhome.h"
 
 #include "core/app/errors.h"
@@ -57,6 +59,14 @@ struct EvidenceFixture {
         return r.downLoad;
     }
     QString backup(const QString &name) const { return QDir(BackupFolder()).filePath(name); }
+
+    // The same on a server database (a fresh one of the run's test server).
+    void useServer(const QString &uri)
+    {
+        dm.CloseDBConnection();
+        dbFile = uri;
+        dm.OpenDBConnection(uri);
+    }
 };
 
 // A clean log file of `records` load events one minute apart; seed makes the bytes differ.
@@ -105,7 +115,9 @@ class TestEvidence : public QObject {
 private slots:
     void verify_data();
     void verify();
+    void verifyOneDownloadAndClearedOnes_data() { backendRows(); }
     void verifyOneDownloadAndClearedOnes();
+    void evidenceSheet_data() { backendRows(); }
     void evidenceSheet();
     void evidenceWithoutLogFile();
     void evidenceErrors();
@@ -189,6 +201,12 @@ void TestEvidence::verify()
 void TestEvidence::verifyOneDownloadAndClearedOnes()
 {
     EvidenceFixture f;
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgres")) {
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        f.useServer(uri);
+    }
     f.import(kName, logFile(5));
     f.import(QStringLiteral("ABCDE5678_160312.crs"), logFile(3, 7));
     QVERIFY(QFile::remove(f.backup(QStringLiteral("ABCDE5678_160312.c~s"))));
@@ -200,8 +218,8 @@ void TestEvidence::verifyOneDownloadAndClearedOnes()
     QCOMPARE(runCli({QStringLiteral("verify"), QStringLiteral("--db"), f.dbFile}).exitCode, 1);
 
     // A cleared download is no longer evidence of anything in the database: not checked.
-    f.dm.Engine().Execute(QStringLiteral("DELETE FROM EventTable WHERE DownLoad = 2"));
-    f.dm.Engine().Execute(QStringLiteral("DELETE FROM DownloadReqTable WHERE DownLoad = 2"));
+    f.dm.Engine().Execute(QStringLiteral(R"(DELETE FROM "EventTable" WHERE "DownLoad" = 2)"));
+    f.dm.Engine().Execute(QStringLiteral(R"(DELETE FROM "DownloadReqTable" WHERE "DownLoad" = 2)"));
     QCOMPARE(VerifyBackups(f.dm, BackupFolder()).size(), 1);
     const CliResult r = runCli({QStringLiteral("verify"), QStringLiteral("--all"), QStringLiteral("--db"), f.dbFile});
     QCOMPARE(r.exitCode, 0);
@@ -218,6 +236,12 @@ void TestEvidence::verifyOneDownloadAndClearedOnes()
 void TestEvidence::evidenceSheet()
 {
     EvidenceFixture f;
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgres")) {
+        QString uri;
+        JT_PG_FRESH_DATABASE(uri);
+        f.useServer(uri);
+    }
     const QByteArray bytes = logFile(7);
     f.import(QStringLiteral("ABCDE5678_160312.crs"), logFile(3, 7));
     QCOMPARE(f.import(kName, bytes), 2);
@@ -234,7 +258,7 @@ void TestEvidence::evidenceSheet()
     // The events file is what `events` prints for the download, nothing of download 1.
     const CliResult listed = runCli({QStringLiteral("events"), QStringLiteral("--download"), QStringLiteral("2"), QStringLiteral("--db"), f.dbFile});
     QCOMPARE(QString::fromUtf8(events), listed.out);
-    const qint64 rows = f.dm.Engine().Scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = 2")).toLongLong();
+    const qint64 rows = f.dm.Engine().Scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = 2)")).toLongLong();
     QCOMPARE(rows, 7);
     QCOMPARE(events.count("\n2,"), rows); // a program name may hold a line break: count rows by their start
     QVERIFY(!events.contains("\n1,"));

@@ -218,12 +218,12 @@ void TestImportRule::deleteDecision()
 
     // A stopped file leaves nothing: no download record with 0 rows, no fingerprint.
     QCOMPARE(r.rows, rows);
-    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), rows ? 1 : 0);
-    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), rows);
+    QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), rows ? 1 : 0);
+    QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), rows);
     QCOMPARE(db.dm.LogFileFingerprints().size(), rows ? 1 : 0);
     QCOMPARE(db.dm.Downloads().size(), rows ? 1 : 0);
     if (rows) {
-        QCOMPARE(db.scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable")).toString(), QStringLiteral("1234"));
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT "CraneID" FROM "DownloadReqTable")")).toString(), QStringLiteral("1234"));
         QCOMPARE(texts.filter(kHyd).size(), 1);
     } else {
         QVERIFY2(texts.filter(kHyd).isEmpty(), qPrintable(texts.join(QLatin1Char('|'))));
@@ -273,7 +273,7 @@ void TestImportRule::noRecordsIsAFailure()
     QVERIFY(!r.loaded);
     QCOMPARE(r.downLoad, 0);
     QCOMPARE(int(r.disposition), int(ImportFileResult::Kept));
-    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+    QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 0);
     QCOMPARE(db.dm.LogFileFingerprints().size(), 0);
     QVERIFY(backedUp().isEmpty());
     QFile kept(path);
@@ -324,7 +324,7 @@ void TestImportRule::shortNamesRefused()
     const ImportFileResult r = importer.ReadLogFile(path);
     QCOMPARE(r.loaded, !refused);
     QCOMPARE(QFileInfo::exists(path), refused);
-    QCOMPARE(dm.Engine().Scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), refused ? 0 : 1);
+    QCOMPARE(dm.Engine().Scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), refused ? 0 : 1);
     if (refused) {
         QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Log file \"%1\" was not read: its name is too short to hold the "
                                                              "unit serial number in characters 6 to 9 (as in "
@@ -333,7 +333,7 @@ void TestImportRule::shortNamesRefused()
                                                   .arg(path)});
         QVERIFY(backedUp().isEmpty());
     } else {
-        QCOMPARE(dm.Engine().Scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable")).toString(), serial);
+        QCOMPARE(dm.Engine().Scalar(QStringLiteral(R"(SELECT "CraneID" FROM "DownloadReqTable")")).toString(), serial);
     }
 }
 
@@ -453,7 +453,7 @@ void TestImportRule::stopBetweenFiles()
     QVERIFY(rs[2].notStarted && rs[3].notStarted);
     QCOMPARE(rs[2].message, QStringLiteral("Not read: the import was stopped before this file."));
     QVERIFY(QFileInfo::exists(paths[2]) && QFileInfo::exists(paths[3]));
-    QCOMPARE(dm.Engine().Scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 2);
+    QCOMPARE(dm.Engine().Scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 2);
     QCOMPARE(ImportSummaryRows(rs)[3].outcome, QStringLiteral("left"));
 }
 

@@ -36,27 +36,27 @@ void fillSource(const QString &location, bool server)
     e.OpenFile(location);
     EnsureFingerprintTable(e);
     for (int n : {1, 2, 5, 9})
-        e.Execute(QStringLiteral("INSERT INTO DownloadReqTable (DownLoad, CraneID, DateTime) VALUES (?, ?, ?)"),
+        e.Execute(QStringLiteral(R"(INSERT INTO "DownloadReqTable" ("DownLoad", "CraneID", "DateTime") VALUES (?, ?, ?))"),
                   {n, QStringLiteral("SN%1").arg(n), QStringLiteral("2024-03-0%1 10:00:00.000").arg(n % 9 + 1)});
     if (server) // numbers given by hand leave the server's counter alone; the program's never do
         e.Scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"DownloadReqTable\"', 'DownLoad'), 9)"));
-    e.Execute(QStringLiteral("DELETE FROM DownloadReqTable WHERE DownLoad = 9"));
+    e.Execute(QStringLiteral(R"(DELETE FROM "DownloadReqTable" WHERE "DownLoad" = 9)"));
     const QStringList texts{QStringLiteral("Overload"), QStringLiteral("tab\there"), QStringLiteral("two\nlines\r\n"),
                             QStringLiteral("back\\slash \\N"), QStringLiteral("Перегруз 過負荷"), QString()};
     for (int i = 0; i < 60; ++i) {
         const int download = QList<int>{1, 2, 5, 7}[i % 4]; // 7: its record is gone
-        e.Execute(QStringLiteral("INSERT INTO EventTable (DownLoad, LogEvent, EventString, EventState, DateTime, LiftedLoad, Radius, KeySw) "
+        e.Execute(QStringLiteral(R"(INSERT INTO "EventTable" ("DownLoad", "LogEvent", "EventString", "EventState", "DateTime", "LiftedLoad", "Radius", "KeySw") )"
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                   {download, i, texts[i % texts.size()].isNull() ? QVariant() : QVariant(texts[i % texts.size()]), i % 2,
                    QStringLiteral("2016-03-27 02:%1:%2.%3").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i % 59, 2, 10, QLatin1Char('0')).arg(i * 7 % 1000, 3, 10, QLatin1Char('0')),
                    i % 5 == 0 ? QVariant() : QVariant(0.1 * i + 1.0 / 3.0), 12.345678901234567 * i, i % 3 == 0});
     }
-    e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ('SN1', 'Tower crane, \"north\" gate')"));
-    e.Execute(QStringLiteral("INSERT INTO LogFileFingerprintTable (DownLoad, FileName, FileSize, Sha256, ReadTime) VALUES "
+    e.Execute(QStringLiteral(R"(INSERT INTO "EquipmentTable" ("SerialNumber", "Description") VALUES ('SN1', 'Tower crane, "north" gate'))"));
+    e.Execute(QStringLiteral(R"(INSERT INTO "LogFileFingerprintTable" ("DownLoad", "FileName", "FileSize", "Sha256", "ReadTime") VALUES )"
                              "(2, 'UNIT1234_160101.crs', 123456, '%1', '2024-03-02 10:00:01.500')")
                   .arg(QString(64, QLatin1Char('a'))));
-    e.Execute(QStringLiteral("ALTER TABLE EventTable ADD COLUMN \"Site Note\" VARCHAR(40)"));
-    e.Execute(QStringLiteral("UPDATE EventTable SET \"Site Note\" = 'yard ' || LogEvent WHERE LogEvent < 10"));
+    e.Execute(QStringLiteral(R"(ALTER TABLE "EventTable" ADD COLUMN "Site Note" VARCHAR(40))"));
+    e.Execute(QStringLiteral(R"(UPDATE "EventTable" SET "Site Note" = 'yard ' || "LogEvent" WHERE "LogEvent" < 10)"));
     e.Execute(QStringLiteral("CREATE TABLE \"Depot List\" (\"Depot\" VARCHAR(20), \"Cranes\" INTEGER, \"Rate\" REAL)"));
     e.Execute(QStringLiteral("INSERT INTO \"Depot List\" VALUES ('Leeds', 4, 2.5), ('Hull', NULL, NULL)"));
 }
@@ -151,8 +151,8 @@ private slots:
             QCOMPARE(dump(b, t), dump(a, t));
         // 9 was given once (then deleted): the next download is 10 on both
         for (DbEngine *e : {&a, &b}) {
-            e->Execute(QStringLiteral("INSERT INTO DownloadReqTable (CraneID) VALUES ('SN10')"));
-            QCOMPARE(e->Scalar(QStringLiteral("SELECT DownLoad FROM DownloadReqTable WHERE CraneID = 'SN10'")).toInt(), 10);
+            e->Execute(QStringLiteral(R"(INSERT INTO "DownloadReqTable" ("CraneID") VALUES ('SN10'))"));
+            QCOMPARE(e->Scalar(QStringLiteral(R"(SELECT "DownLoad" FROM "DownloadReqTable" WHERE "CraneID" = 'SN10')")).toInt(), 10);
         }
         // no temporary file left beside the new one
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")).isEmpty());
@@ -215,7 +215,7 @@ private slots:
             e.OpenFile(copy);
             QVERIFY(!e.TableNames().contains(QStringLiteral("Depot List")));
             for (const QString &t : RequiredTables())
-                QCOMPARE(e.Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt(), 0);
+                QCOMPARE(e.Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(t))).toInt(), 0);
         }
     }
 
