@@ -324,7 +324,7 @@ QVariant DbEngine::Scalar(const QString &sql, const QVariantList &params)
 qint64 DbEngine::InsertReturningId(const QString &sql, const QVariantList &params, const QString &idColumn)
 {
     if (m_backend == DbBackend::Postgres) {
-        QSqlQuery q = run(sql + QStringLiteral(" RETURNING ") + idColumn, params, true);
+        QSqlQuery q = run(sql + QStringLiteral(" RETURNING ") + QuotedSqlName(idColumn), params, true);
         ++m_serverChanges;
         if (!q.next())
             throw EDatabaseError(QStringLiteral("The database gave the new row no number."));

@@ -117,7 +117,7 @@ QString CreateTableSql(const QString &table, const SqlDialect &dialect)
     const QList<SchemaColumn> *cols = SchemaColumnsOf(table);
     if (!cols)
         return {};
-    const QString name = SchemaTableName(table);
+    const QString name = table; // as the caller spells it (a fixture may want another case)
     QStringList parts;
     for (const SchemaColumn &c : *cols) {
         const QString declared = QLatin1String(c.declaredType);
@@ -125,7 +125,7 @@ QString CreateTableSql(const QString &table, const SqlDialect &dialect)
                      + (declared.startsWith(QLatin1String("INTEGER PRIMARY KEY")) ? dialect.IdentityColumn() : dialect.ColumnType(declared));
     }
     const QString rowNumber = dialect.RowNumberColumn();
-    if (!rowNumber.isEmpty() && name != kDownloadReqTable)
+    if (!rowNumber.isEmpty() && SchemaTableName(table) != kDownloadReqTable)
         parts << rowNumber;
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(name), parts.join(QStringLiteral(", ")));
 }

@@ -141,7 +141,7 @@ private slots:
     void dataSetNeedsItsColumns()
     {
         QString sql = proper(kDownloadReqTable) + proper(kEquipmentTable) + proper(kEventTable);
-        sql.replace(QLatin1String(", WindSpeed REAL"), QString());
+        sql.replace(QLatin1String(R"(, "WindSpeed" REAL)"), QString());
         DbFixture f(sql);
         try {
             f.dm.ActivateDataSourceEventTable();
