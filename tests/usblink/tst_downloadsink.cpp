@@ -40,14 +40,14 @@ private slots:
         const qint32 d = sink.Begin(QStringLiteral("SIM-0001"));
         QVERIFY(d > 0);
         // The record is there from the start, before any row.
-        QCOMPARE(db.scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable WHERE DownLoad = ?"), {d}).toString(),
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT "CraneID" FROM "DownloadReqTable" WHERE "DownLoad" = ?)"), {d}).toString(),
                  QStringLiteral("SIM-0001"));
 
         const int total = TDownloadSink::kBatchRows * 2 + 37;
         for (int i = 0; i < total; ++i) {
             QVERIFY(sink.Store(record(i, quint16(1 << 11 | (1 + i % 30) | (i % 2 ? 0x8000 : 0))), ctLatt));
             // Whole batches are in the database as soon as they are full.
-            const qint64 inDb = db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {d}).toLongLong();
+            const qint64 inDb = db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = ?)"), {d}).toLongLong();
             QCOMPARE(inDb, qint64((i + 1) / TDownloadSink::kBatchRows * TDownloadSink::kBatchRows));
             QCOMPARE(sink.RowsStored(), int(inDb));
         }
@@ -57,8 +57,8 @@ private slots:
         QCOMPARE(sink.RowsStored(), total);
 
         QSqlQuery q = db.dm.Engine().Query(
-            QStringLiteral("SELECT EventString, EventState, DateTime, LiftedLoad, RatedCap, Radius FROM EventTable "
-                           "WHERE DownLoad = ? ORDER BY DateTime"),
+            QStringLiteral(R"(SELECT "EventString", "EventState", "DateTime", "LiftedLoad", "RatedCap", "Radius" FROM "EventTable" )"
+                           R"(WHERE "DownLoad" = ? ORDER BY "DateTime")"),
             {d});
         for (int i = 0; i < total; ++i) {
             QVERIFY(q.next());
@@ -107,9 +107,9 @@ private slots:
         r.LogDate = logDate;
         QCOMPARE(sink.Store(r, ctLatt), !stored.isNull());
         sink.Flush();
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {d}).toInt(), stored.isNull() ? 0 : 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = ?)"), {d}).toInt(), stored.isNull() ? 0 : 1);
         if (!stored.isNull())
-            QCOMPARE(db.scalar(QStringLiteral("SELECT EventString FROM EventTable WHERE DownLoad = ?"), {d}).toString(), stored);
+            QCOMPARE(db.scalar(QStringLiteral(R"(SELECT "EventString" FROM "EventTable" WHERE "DownLoad" = ?)"), {d}).toString(), stored);
     }
 
     // The connection goes away with rows waiting: those cannot be written, and say so; the
@@ -128,9 +128,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, sink.Flush());
         QCOMPARE(sink.RowsStored(), TDownloadSink::kBatchRows);
         db.dm.OpenDBConnection(db.location);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {d}).toInt(),
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable" WHERE "DownLoad" = ?)"), {d}).toInt(),
                  TDownloadSink::kBatchRows);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 1);
     }
 };
 
