@@ -252,6 +252,10 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
     }
     // Told only once the rows can be read by anyone.
     say(result, MsgKind::Information, TLogFileParser::SummaryText(Parser.CrnType, result.rows));
+    // The warnings went by one at a time (or not at all, suppressed): the summary says why
+    // the file is marked.
+    if (result.damaged && Summarise)
+        result.message += QStringLiteral("; some of its records were damaged or could not be stored.");
 
     // The options are read afresh for every file; Backup on Read wins over Delete on Read.
     // A move loses nothing, so a damaged file is backed up as a clean one is; it is deleted

@@ -412,7 +412,7 @@ void TestImportRule::severalFilesOneSummary()
     QCOMPARE(rs.size(), 4);
     QCOMPARE(rs[0].message, QStringLiteral("3") + kHyd);
     QVERIFY(rs[1].message.startsWith(QStringLiteral("No event record could be read from log file \"%1\"").arg(paths[1])));
-    QCOMPARE(rs[2].message, QStringLiteral("3") + kHyd);
+    QCOMPARE(rs[2].message, QStringLiteral("3") + kHyd + QStringLiteral("; some of its records were damaged or could not be stored."));
     QVERIFY(rs[3].message.startsWith(QStringLiteral("Log file \"%1\" was not read").arg(paths[3])));
 
     const QList<ImportSummaryRow> rows = ImportSummaryRows(rs);
