@@ -1,7 +1,7 @@
 // A database address with a password in it is refused by every way it can be set, with the
 // same message, and never stored, printed or logged.
 #include "core/app/addresspassword.h"
-#include "core/app/databasesearch.h"
+#include "core/startup/databasesearch.h"
 #include "core/app/errors.h"
 #include "core/app/info.h"
 #include "core/app/prompter.h"
