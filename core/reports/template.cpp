@@ -535,8 +535,14 @@ ReportTemplate LoadReportTemplate(const QString &path)
     // Opened without waiting (a named pipe would block the open until someone writes to it),
     // then asked what it is: only a regular file is read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw ETemplateError(path, 0, QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (fd < 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        // A socket cannot be opened at all: still say what it is.
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw ETemplateError(path, 0, notRegularFile(st.st_mode));
+        throw ETemplateError(path, 0, QStringLiteral("cannot be read: %1").arg(why));
+    }
     struct stat st;
     const bool statted = ::fstat(fd, &st) == 0;
     if (!statted || !S_ISREG(st.st_mode)) {
