@@ -79,6 +79,12 @@ struct JetDatabase::Handle {
         MdbTableDef *t = mdb_read_table(entry(name, page));
         if (!t)
             throw EInOutError(QStringLiteral("Table %1 of %2 cannot be read; the file may be damaged.").arg(name, path));
+        // Every row fetch reads the map of the table's pages, starting with its kind byte;
+        // libmdb 1.0.0 keeps an empty one and reads through a null pointer.
+        if (t->map_sz < 1 || !t->usage_map) {
+            mdb_free_tabledef(t);
+            throw EInOutError(QStringLiteral("Table %1 of %2 cannot be read: its page map is empty; the file may be damaged.").arg(name, path));
+        }
         if (!mdb_read_columns(t)) {
             mdb_free_tabledef(t);
             throw EInOutError(QStringLiteral("The columns of table %1 of %2 cannot be read; the file may be damaged.").arg(name, path));
@@ -281,6 +287,8 @@ void JetTable::decode(int i)
     const Field &field = m_fields[i];
     JetValue &v = m_values[i];
     v.bytes.clear();
+    v.integer = 0;
+    v.real = 0;
     // Yes/no lives in the null bit itself: set means yes.
     if (col->col_type == MDB_BOOL) {
         v.kind = JetValue::Boolean;

@@ -149,7 +149,7 @@ QString jetKindName(int jetType)
 void checkOurColumns(const QString &table, const QList<JetColumn> &cols)
 {
     auto refuse = [&](const QString &why) {
-        throw EInOutError(QStringLiteral("Table %1 of the old file %2; the file may be damaged. Nothing was converted.").arg(table, why));
+        throw EInOutError(QStringLiteral("Table %1 of the old file %2; the file may be damaged.").arg(table, why));
     };
     for (const SchemaColumn &o : ourSchema(table)) {
         const JetColumn *found = nullptr;
@@ -423,7 +423,7 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
         // has lost it (a damaged catalogue entry): an empty table in its place would pass
         // for a database that simply had no such rows.
         if (!t.jet)
-            throw EInOutError(QStringLiteral("Table %1 is missing from the old file %2; the file may be damaged. Nothing was converted.")
+            throw EInOutError(QStringLiteral("Table %1 is missing from the old file %2; the file may be damaged.")
                                   .arg(ours, source));
         checkOurColumns(ours, t.jet->columns());
         tables.push_back(std::move(t));

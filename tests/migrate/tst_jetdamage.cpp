@@ -117,12 +117,12 @@ private slots:
             const QByteArray name = utf16(QStringLiteral("EquipmentTable"));
             const qsizetype at = b.indexOf(name);
             b[at + name.size() - 2] = 'X';
-        }) << "Table EquipmentTable is missing from the old file DIR/old.mdb; the file may be damaged. Nothing was converted.";
+        }) << "Table EquipmentTable is missing from the old file DIR/old.mdb; the file may be damaged.";
         // A damaged name must not move the values into a new column and leave the real one empty.
         QTest::newRow("column name damaged") << Damage([](QByteArray &b) {
             const TableDef t = tableWithColumn(b, QStringLiteral("Description"));
             b[t.nameAt[t.column(QStringLiteral("Description"))] + 2 * 10] = 'm';
-        }) << "Table EquipmentTable of the old file lacks column Description; the file may be damaged. Nothing was converted.";
+        }) << "Table EquipmentTable of the old file lacks column Description; the file may be damaged.";
         QTest::newRow("column name emptied") << Damage([](QByteArray &b) {
             const TableDef t = tableWithColumn(b, QStringLiteral("ProgName"));
             b.replace(t.nameAt[t.column(QStringLiteral("ProgName"))], 16, QByteArray(16, '\0'));
