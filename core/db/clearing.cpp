@@ -4,6 +4,7 @@
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
+#include "core/db/storedtime.h"
 
 namespace {
 
@@ -20,11 +21,12 @@ int TdmDataBase::DeleteEventRecordRange(const QDate &from, const QDate &to)
 {
     if (!from.isValid() || !to.isValid())
         throw EConvertError(QStringLiteral("A date of the range to delete is not a valid date."));
-    const QString pattern = QStringLiteral("yyyy/MM/dd");
     int count = 0;
     try {
-        count = m_engine.Execute(QStringLiteral("delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between ? and ?"),
-                                 {from.toString(pattern), to.toString(pattern)});
+        // Whole days, whatever the time of day: the first day's midnight up to, not including,
+        // the midnight after the last (a from-day after the to-day matches nothing).
+        count = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EventTable" WHERE "DateTime" >= ? AND "DateTime" < ?)"),
+                                 {WallClock(from, QTime(0, 0)), WallClock(to.addDays(1), QTime(0, 0))});
     } catch (const EDatabaseError &e) {
         HandleApplicationException(e);
         m_clearFailed = true;
@@ -40,7 +42,10 @@ int TdmDataBase::DeleteDownloadRecordRange()
 {
     int count = 0;
     try {
-        count = m_engine.Execute(QStringLiteral("delete * from DownloadReqTable where DownloadReqTable.DownLoad not in ( select DownLoad from EventTable)"));
+        // NOT EXISTS rather than NOT IN: one event without a download number would make NOT IN
+        // match no download at all.
+        count = m_engine.Execute(QStringLiteral(R"(DELETE FROM "DownloadReqTable" WHERE NOT EXISTS )"
+                                                R"((SELECT 1 FROM "EventTable" WHERE "EventTable"."DownLoad" = "DownloadReqTable"."DownLoad"))"));
     } catch (const EDatabaseError &e) {
         HandleApplicationException(e);
         m_clearFailed = true;

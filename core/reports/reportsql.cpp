@@ -1,76 +1,82 @@
 #include "core/reports/reportsql.h"
 
+#include "core/db/storedtime.h"
+
+// Names are quoted as the tables were made: a server keeps them in this case only when asked.
 const QString &ReportColumns()
 {
     static const QString columns = QStringLiteral(
-        "SELECT EventTable.DownLoad, EventTable.Program, EventTable.EventState, EventTable.EventString,  "
-        "EventTable.Reeving, EventTable.DateTime, EventTable.LiftedLoad,  EventTable.RatedCap, EventTable.FlyFitted, "
-        "EventTable.MainAngle, EventTable.AuxAngle,  EventTable.ProgName, EventTable.Radius, EventTable.TotalLength, "
-        "EventTable.JibLength, EventTable.NonFlyDeduction,  EventTable.FlyDeduction, EventTable.RollerSw, "
-        "EventTable.KeySw, EventTable.Tele1Perc, EventTable.Tele2Perc, EventTable.Tele3Perc, EventTable.Tele4Perc, "
-        "EventTable.Tele1Length, EventTable.Tele2Length, EventTable.Tele3Length, EventTable.Tele4Length,  "
-        "EventTable.Tele5Length, EventTable.Tele6Length, EventTable.Tele5Perc, EventTable.Tele6Perc, "
-        "EventTable.OutRigger1, EventTable.OutRigger2, EventTable.OutRigger3, EventTable.OutRigger4,  "
-        "EventTable.WindUnits, EventTable.WindSpeed, EventTable.WindLimit,  DownLoadReqTable.DownLoad");
+        R"(SELECT "EventTable"."DownLoad", "EventTable"."Program", "EventTable"."EventState", "EventTable"."EventString", )"
+        R"("EventTable"."Reeving", "EventTable"."DateTime", "EventTable"."LiftedLoad", "EventTable"."RatedCap", "EventTable"."FlyFitted", )"
+        R"("EventTable"."MainAngle", "EventTable"."AuxAngle", "EventTable"."ProgName", "EventTable"."Radius", "EventTable"."TotalLength", )"
+        R"("EventTable"."JibLength", "EventTable"."NonFlyDeduction", "EventTable"."FlyDeduction", "EventTable"."RollerSw", )"
+        R"("EventTable"."KeySw", "EventTable"."Tele1Perc", "EventTable"."Tele2Perc", "EventTable"."Tele3Perc", "EventTable"."Tele4Perc", )"
+        R"("EventTable"."Tele1Length", "EventTable"."Tele2Length", "EventTable"."Tele3Length", "EventTable"."Tele4Length", )"
+        R"("EventTable"."Tele5Length", "EventTable"."Tele6Length", "EventTable"."Tele5Perc", "EventTable"."Tele6Perc", )"
+        R"("EventTable"."OutRigger1", "EventTable"."OutRigger2", "EventTable"."OutRigger3", "EventTable"."OutRigger4", )"
+        R"("EventTable"."WindUnits", "EventTable"."WindSpeed", "EventTable"."WindLimit", "DownloadReqTable"."DownLoad")");
     return columns;
 }
 
-QString ReportDayText(const QDate &day)
+QVariantList DayRangeBounds(const QDate &from, const QDate &to)
 {
-    return day.toString(QStringLiteral("yyyy/MM/dd"));
+    return {WallClock(from, QTime(0, 0)), WallClock(to.addDays(1), QTime(0, 0))};
 }
+
+namespace {
+
+// Whole days, whatever the time of day: from the first day's midnight up to, not including,
+// the midnight after the last. A plain range on the stored value, so the index on DateTime
+// serves it on both kinds of database.
+const QString kDayRange = QStringLiteral(R"("EventTable"."DateTime" >= ? AND "EventTable"."DateTime" < ?)");
+
+} // namespace
 
 ReportStatement UnitEventsStatement(const QString &plantId, bool allDates, const QDate &from, const QDate &to)
 {
+    const QString head = ReportColumns()
+                         + QStringLiteral(R"( FROM "DownloadReqTable" INNER JOIN "EventTable")"
+                                          R"( ON "DownloadReqTable"."DownLoad" = "EventTable"."DownLoad")");
+    const QString order = QStringLiteral(R"( ORDER BY "DownloadReqTable"."DownLoad", "EventTable"."DateTime")");
     if (allDates)
-        return {ReportColumns()
-                    + QStringLiteral(" FROM DownLoadReqTable INNER JOIN EventTable ON DownLoadReqTable.DownLoad = "
-                                     "EventTable.DownLoad where  DownLoadReqTable.CraneID =  ?"
-                                     " ORDER BY DownLoadReqTable.DownLoad, EventTable.DateTime"),
-                {plantId}};
-    return {ReportColumns()
-                + QStringLiteral(" FROM DownLoadReqTable INNER JOIN EventTable ON DownLoadReqTable.DownLoad = "
-                                 "EventTable.DownLoad WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') BETWEEN ?"
-                                 " AND ? and  DownLoadReqTable.CraneID =  ?"
-                                 " ORDER BY DownLoadReqTable.DownLoad, EventTable.DateTime"),
-            {ReportDayText(from), ReportDayText(to), plantId}};
+        return {head + QStringLiteral(R"( WHERE "DownloadReqTable"."CraneID" = ?)") + order, {plantId}};
+    return {head + QStringLiteral(" WHERE ") + kDayRange + QStringLiteral(R"( AND "DownloadReqTable"."CraneID" = ?)") + order,
+            DayRangeBounds(from, to) << plantId};
 }
 
 namespace {
 
 // The register joined as one row per serial number (the first registered): a file from an
 // older program may list a unit twice, and a join with both rows would print its events twice.
-// Written without SQLite's bare columns beside an aggregate, so a server runs it too.
 const QString kRegisteredUnits = QStringLiteral(
-    "(SELECT u.SerialNumber, u.Description FROM EquipmentTable u WHERE u.rowid = "
-    "(SELECT MIN(f.rowid) FROM EquipmentTable f WHERE f.SerialNumber = u.SerialNumber)) AS EquipmentTable");
+    R"((SELECT u."SerialNumber", u."Description" FROM "EquipmentTable" u WHERE u.rowid = )"
+    R"((SELECT MIN(f.rowid) FROM "EquipmentTable" f WHERE f."SerialNumber" = u."SerialNumber")) AS "EquipmentTable")");
 
 } // namespace
 
 ReportStatement AllEventsStatement(bool allDates, const QDate &from, const QDate &to)
 {
-    const QString head = ReportColumns() + QStringLiteral(", DownLoadReqTable.CraneID, EquipmentTable.Description FROM ")
+    const QString head = ReportColumns()
+                         + QStringLiteral(R"(, "DownloadReqTable"."CraneID", "EquipmentTable"."Description" FROM )")
                          + kRegisteredUnits
-                         + QStringLiteral(" INNER JOIN (EventTable INNER JOIN DownloadReqTable ON EventTable.DownLoad = "
-                                          "DownloadReqTable.DownLoad) ON EquipmentTable.SerialNumber = DownloadReqTable.CraneID");
+                         + QStringLiteral(R"( INNER JOIN ("EventTable" INNER JOIN "DownloadReqTable")"
+                                          R"( ON "EventTable"."DownLoad" = "DownloadReqTable"."DownLoad"))"
+                                          R"( ON "EquipmentTable"."SerialNumber" = "DownloadReqTable"."CraneID")");
+    const QString order = QStringLiteral(R"( ORDER BY "DownloadReqTable"."CraneID", "DownloadReqTable"."DownLoad", )"
+                                         R"("EquipmentTable"."Description", "EventTable"."DateTime")");
     if (allDates)
-        return {head + QStringLiteral(" ORDER BY DownloadReqTable.CraneID, DownLoadReqTable.DownLoad, "
-                                      "EquipmentTable.Description, EventTable.DateTime;"),
-                {}};
-    return {head + QStringLiteral(" WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') BETWEEN ? AND ?"
-                                  " ORDER BY DownloadReqTable.CraneID, DownLoadReqTable.DownLoad, "
-                                  "EquipmentTable.Description, EventTable.DateTime;"),
-            {ReportDayText(from), ReportDayText(to)}};
+        return {head + order, {}};
+    return {head + QStringLiteral(" WHERE ") + kDayRange + order, DayRangeBounds(from, to)};
 }
 
 ReportStatement EquipmentLookupStatement(const QString &serialNumber)
 {
-    return {QStringLiteral("select * from EquipmentTable where  SerialNumber =  ?"), {serialNumber}};
+    return {QStringLiteral(R"(SELECT * FROM "EquipmentTable" WHERE "SerialNumber" = ?)"), {serialNumber}};
 }
 
 ReportStatement UnregisteredDownloadsStatement()
 {
-    return {QStringLiteral("select DownLoad, CraneID from DownLoadReqTable WHERE NOT EXISTS (SELECT 1 FROM EquipmentTable "
-                           "WHERE EquipmentTable.SerialNumber = DownLoadReqTable.CraneID) ORDER BY DownLoad"),
+    return {QStringLiteral(R"(SELECT "DownLoad", "CraneID" FROM "DownloadReqTable" WHERE NOT EXISTS (SELECT 1 FROM "EquipmentTable")"
+                           R"( WHERE "EquipmentTable"."SerialNumber" = "DownloadReqTable"."CraneID") ORDER BY "DownLoad")"),
             {}};
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The statements behind the reports. They keep the program's long-standing text (Jet shapes,
-// doubled blanks and all; DbEngine runs them on SQLite), except that the plant ID and the
-// days travel as bound parameters in the places the values used to be written into the text.
+// The statements behind the reports, written once for both kinds of database: the plant ID and
+// the days travel as bound values, the days as date-time bounds of whole days.
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -24,5 +23,6 @@ ReportStatement AllEventsStatement(bool allDates, const QDate &from = {}, const 
 ReportStatement EquipmentLookupStatement(const QString &serialNumber);
 // Downloads whose CraneID is not a registered serial number, in download order.
 ReportStatement UnregisteredDownloadsStatement();
-// A day as the statements compare it: "yyyy/MM/dd".
-QString ReportDayText(const QDate &day);
+// The bound values of a range of whole days: the first day's midnight and the midnight after
+// the last day, as wall-clock date-times. Clearing deletes by the same bounds.
+QVariantList DayRangeBounds(const QDate &from, const QDate &to);

@@ -64,3 +64,16 @@ inline void backendRows()
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
     QTest::newRow("postgres") << QStringLiteral("postgres");
 }
+
+// Moves a fixture made on a file (a DbFixture) onto the row's backend: "sqlite" keeps its file,
+// "postgres" opens its data module on a fresh database of the run's test server instead.
+#define JT_FIXTURE_ON_BACKEND(f)                                                 \
+    do {                                                                         \
+        QFETCH(QString, backend);                                                \
+        if (backend == QLatin1String("postgres")) {                              \
+            QString jtUri_;                                                      \
+            JT_PG_FRESH_DATABASE(jtUri_);                                        \
+            (f).dm.CloseDBConnection();                                          \
+            (f).dm.OpenDBConnection(jtUri_);                                     \
+        }                                                                        \
+    } while (false)

@@ -1,5 +1,8 @@
 // Download records, event rows, the unit register and clearing, on real database files.
 #include "core/app/clock.h"
+#include "core/db/storedtime.h"
+#include "tests/common/pgtest.h"
+#include "tests/db/backendfixture.h"
 #include "tests/db/dbfixture.h"
 #include "tests/testhome.h"
 
@@ -232,6 +235,7 @@ private slots:
 
     void clearing_data()
     {
+        QTest::addColumn<QString>("backend");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
         QTest::addColumn<QStringList>("messages");
@@ -239,19 +243,22 @@ private slots:
         QTest::addColumn<int>("downloadsLeft");
         // Fixture: download 1 has twelve events on 2026-12-13 (midnight to last millisecond),
         // download 2 one event on 2026-12-12 and one on 2026-12-14, download 3 none.
-        QTest::newRow("today") << QDate(2026, 12, 13) << QDate(2026, 12, 13)
-                               << QStringList{QStringLiteral("12 Event Records Deleted!"), QStringLiteral("2 Downloads Records Deleted!")}
-                               << 2 << 1;
-        QTest::newRow("empty range") << QDate(2020, 1, 1) << QDate(2020, 12, 31)
-                                     << QStringList{QStringLiteral("0 Event Records Deleted!")} << 14 << 3;
-        QTest::newRow("part of a download") << QDate(2026, 12, 14) << QDate(2026, 12, 20)
-                                            << QStringList{QStringLiteral("1 Event Records Deleted!"), QStringLiteral("1 Downloads Records Deleted!")}
-                                            << 13 << 2;
-        QTest::newRow("from after to") << QDate(2026, 12, 14) << QDate(2026, 12, 12)
-                                       << QStringList{QStringLiteral("0 Event Records Deleted!")} << 14 << 3;
-        QTest::newRow("everything") << QDate(2026, 12, 12) << QDate(2026, 12, 14)
-                                    << QStringList{QStringLiteral("14 Event Records Deleted!"), QStringLiteral("3 Downloads Records Deleted!")}
-                                    << 0 << 0;
+        for (const char *backend : {"sqlite", "postgres"}) {
+            const QString b = QLatin1String(backend);
+            QTest::addRow("%s: today", backend)
+                << b << QDate(2026, 12, 13) << QDate(2026, 12, 13)
+                << QStringList{QStringLiteral("12 Event Records Deleted!"), QStringLiteral("2 Downloads Records Deleted!")} << 2 << 1;
+            QTest::addRow("%s: empty range", backend) << b << QDate(2020, 1, 1) << QDate(2020, 12, 31)
+                                                      << QStringList{QStringLiteral("0 Event Records Deleted!")} << 14 << 3;
+            QTest::addRow("%s: part of a download", backend)
+                << b << QDate(2026, 12, 14) << QDate(2026, 12, 20)
+                << QStringList{QStringLiteral("1 Event Records Deleted!"), QStringLiteral("1 Downloads Records Deleted!")} << 13 << 2;
+            QTest::addRow("%s: from after to", backend) << b << QDate(2026, 12, 14) << QDate(2026, 12, 12)
+                                                        << QStringList{QStringLiteral("0 Event Records Deleted!")} << 14 << 3;
+            QTest::addRow("%s: everything", backend)
+                << b << QDate(2026, 12, 12) << QDate(2026, 12, 14)
+                << QStringList{QStringLiteral("14 Event Records Deleted!"), QStringLiteral("3 Downloads Records Deleted!")} << 0 << 0;
+        }
     }
     void clearing()
     {
@@ -262,6 +269,7 @@ private slots:
         QFETCH(int, downloadsLeft);
 
         DbFixture f;
+        JT_FIXTURE_ON_BACKEND(f);
         QStringList today;
         for (int i = 0; i < 11; ++i)
             today << QStringLiteral("2026-12-13 %1:%2:00.000").arg(i * 2, 2, 10, QLatin1Char('0')).arg(i * 5, 2, 10, QLatin1Char('0'));
@@ -277,9 +285,27 @@ private slots:
         for (const PromptRecord &p : f.prompts.shown)
             QCOMPARE(p.kind, MsgKind::Information);
         QCOMPARE(f.dm.EventCount(), eventsLeft);
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), eventsLeft);
+        QCOMPARE(f.scalar(QStringLiteral(R"(SELECT count(*) FROM "EventTable")")).toInt(), eventsLeft);
         QCOMPARE(f.dm.Downloads().size(), downloadsLeft);
         QCOMPARE(events.isEmpty(), messages.size() == 1);
+    }
+
+    // An event row without a download number (an older file's) does not keep clearing from
+    // removing the downloads left without events.
+    void clearingBesideEventWithoutDownload_data() { backendRows(); }
+    void clearingBesideEventWithoutDownload()
+    {
+        DbFixture f;
+        JT_FIXTURE_ON_BACKEND(f);
+        f.import(QStringLiteral("1111"), {QStringLiteral("2026-12-13 10:00:00.000")});
+        const qint32 kept = f.import(QStringLiteral("2222"), {QStringLiteral("2026-12-14 10:00:00.000")});
+        f.dm.Engine().Execute(QStringLiteral(R"(INSERT INTO "EventTable" ("DownLoad", "EventString", "DateTime") VALUES (NULL, 'Stray', ?))"),
+                              {WallClock(QDate(2030, 1, 1), QTime(0, 0))});
+        f.dm.DeleteRecordsRange(QDate(2026, 12, 13), QDate(2026, 12, 13));
+        QCOMPARE(f.prompts.texts(),
+                 QStringList({QStringLiteral("1 Event Records Deleted!"), QStringLiteral("1 Downloads Records Deleted!")}));
+        QCOMPARE(f.dm.Downloads().size(), 1);
+        QCOMPARE(f.dm.Downloads().first().DownLoad, kept);
     }
 
     void clearingEngineError()
