@@ -199,6 +199,7 @@ void DbEngine::OpenFile(const QString &path)
         }
     }
     m_path = path;
+    RequireQuotedNames(Handle());
     try {
         // The header can look right while the rest is damaged: read the schema once.
         Scalar(QStringLiteral("PRAGMA schema_version"));

@@ -39,6 +39,13 @@ SqliteConnection::SqliteConnection(const QString &path, Mode mode)
         throw EDatabaseError(QStringLiteral("Cannot open database file %1: %2").arg(path, why));
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    RequireQuotedNames(m_db);
+}
+
+void RequireQuotedNames(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
 SqliteConnection::~SqliteConnection()

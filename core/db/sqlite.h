@@ -20,6 +20,10 @@ constexpr int kBusyTimeoutMs = 30000;
 // Raises EDatabaseError for a failed C API call on db.
 [[noreturn]] void ThrowSqliteError(sqlite3 *db, const char *what);
 
+// A name in double quotes is a name on this connection, as on a server: SQLite would
+// otherwise read one that names no column as a text literal and compare with that, silently.
+void RequireQuotedNames(sqlite3 *db);
+
 // The version of the SQLite library the program runs with ("3.40.1").
 QString SqliteLibraryVersion();
 

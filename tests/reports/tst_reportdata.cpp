@@ -277,10 +277,14 @@ private slots:
         r.to = QDate(2016, 4, 30);
         QByteArray csv[2];
         int rows[2] = {0, 0};
+        QStringList messages[2];
         for (int i = 0; i < 2; ++i) {
             ReportFixture &f = i == 0 ? file : server;
+            ScriptedPrompter prompts;
+            PrompterScope scope(&prompts);
             auto job = all ? PrepareAllReport(f.dm, r) : PrepareUnitReport(f.dm, r);
-            QVERIFY2(job, qPrintable(f.prompts.texts().join(QLatin1Char('|'))));
+            messages[i] = prompts.texts();
+            QVERIFY2(job, qPrintable(messages[i].join(QLatin1Char('|'))));
             rows[i] = job->Report().RowCount();
             const QString out = f.dir.filePath(QStringLiteral("report.csv"));
             QVERIFY(WriteReportCsv(job->Report(), out));
@@ -291,7 +295,8 @@ private slots:
         QCOMPARE(rows[0], all ? (allDates ? 11 : 9) : (allDates ? 8 : 7));
         QCOMPARE(rows[1], rows[0]);
         QCOMPARE(QString::fromUtf8(csv[1]), QString::fromUtf8(csv[0]));
-        QCOMPARE(server.prompts.texts(), file.prompts.texts());
+        QCOMPARE(messages[1], messages[0]);
+        QCOMPARE(messages[0].size(), all ? 1 : 0); // the unregistered unit's download
     }
 };
 
