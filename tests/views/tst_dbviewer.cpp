@@ -133,12 +133,25 @@ private slots:
         QCOMPARE(page->eventModel()->download(), std::optional<qint32>(f.dm()->Downloads().first().DownLoad));
         QVERIFY(page->eventModel()->rawValue(0, timeCol).toString() < previous);
 
-        // Back to the download list with its four columns.
+        // Back to the download list with its columns: the record's four, then what it holds.
         w->DataLoggerGRP->DownLoadsRB->click();
-        QCOMPARE(page->EventDBGrid->model()->columnCount(), 4);
+        QCOMPARE(page->EventDBGrid->model()->columnCount(), 7);
         QCOMPARE(page->EventDBGrid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("DownLoad"));
         QCOMPARE(page->EventDBGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Plant ID"));
         QCOMPARE(page->EventDBGrid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("DownloadDateTime"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("First Event"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Last Event"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Events"));
+        // Each download's period is its first and last event, as Event Data lists them.
+        w->DataLoggerGRP->EventDataRB->click();
+        const QString firstShown = page->EventDBGrid->model()->index(0, timeCol).data().toString();
+        const int lastRow = page->EventDBGrid->model()->rowCount() - 1;
+        const QString lastShown = page->EventDBGrid->model()->index(lastRow, timeCol).data().toString();
+        w->DataLoggerGRP->DownLoadsRB->click();
+        const int row = f.downloads()->Current();
+        QCOMPARE(page->EventDBGrid->model()->index(row, 4).data().toString(), firstShown);
+        QCOMPARE(page->EventDBGrid->model()->index(row, 5).data().toString(), lastShown);
+        QCOMPARE(page->EventDBGrid->model()->index(row, 6).data().toString(), QLocale().toString(qint64(demo.eventsPerDownload)));
         QCOMPARE(page->EventDBGrid->columnWidth(0), 20);
         QVERIFY(page->EventDBGrid->columnWidth(2) >= 250);
     }
