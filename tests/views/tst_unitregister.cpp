@@ -5,7 +5,9 @@
 #include "tests/views/programfixture.h"
 #include "gui/views/unitregisterpage.h"
 
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
