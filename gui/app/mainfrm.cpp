@@ -378,8 +378,10 @@ void TMainFrm::FormShow()
     // With the link on, the unit is connected first so its identifier can be read.
     UsbLinkControl->FormShow();
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
+    // As wide as the grids like it where the screen has room; as tall as the screen.
     if (const QScreen *s = screen())
-        resize(width(), qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
+        resize(qMax(width(), qMin(1200, s->availableGeometry().width() - 10)),
+               qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
     // The title bar comes on top of that height: once the desktop has framed the window, it
     // is brought back within the screen, status bar included.
     QTimer::singleShot(0, this, &TMainFrm::FitToScreen);
