@@ -27,6 +27,7 @@
 #include "gui/reports/reportselectcr.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -183,6 +184,21 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         clear->show();
         shot(clear, QStringLiteral("07-clear-records"));
         screenShot(QStringLiteral("07-clear-records"));
+        // The question before deleting, pictured over the dialog and answered No.
+        clear->FromDatePicker->setDate(QDate(2000, 1, 1));
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            saved += box->grab().save(QDir(folder).filePath(QStringLiteral("07-clear-records-question.png"))) ? 1 : 0;
+            saved += saveScreen(folder, QStringLiteral("screen-07-clear-records-question")) ? 1 : 0;
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start();
+        clear->DeleteBTN->click();
         clear->hide();
     }
     if (TSerialNumberFRM *serial = program.SerialNumberFRM()) {

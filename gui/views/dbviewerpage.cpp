@@ -164,6 +164,9 @@ void TDatabaseViewerPage::setDataModule(TdmDataBase *dm)
     m_downloads = new DownloadsModel(m_list, this);
     m_sorted->setSourceModel(m_downloads);
     m_events = new EventDataModel(dm, this);
+    // A new model shows every event: the boxes say so too.
+    EventFilterCMB->setCurrentIndex(fiAll);
+    EventStateCMB->setCurrentIndex(0);
     if (dm) {
         // The connection is about to go: no row of the old file may be read after it.
         connect(dm, &TdmDataBase::connectionClosing, this, [this] {
