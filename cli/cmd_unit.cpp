@@ -12,6 +12,25 @@ namespace {
 const CliOption kSimulateOption{QStringLiteral("--simulate"), {},
                                 QStringLiteral("talk to the simulated display unit (crane SIM-0001, 1,000 records)")};
 
+const CliOption kBoardTypeOption{QStringLiteral("--board-type"), QStringLiteral("BYTE"),
+                                  QStringLiteral("with --simulate: the board type the simulated unit reports, 0..255 "
+                                                 "(0x82 in hexadecimal; bit 7 may be set as units send it)")};
+
+// The simulated unit of the command line: today's unit unless a board type is given.
+std::unique_ptr<THidTransport> simulatedUnit(const CliArgs &a)
+{
+    if (!a.has(kBoardTypeOption.name))
+        return std::make_unique<TSimulatedUnit>();
+    // Decimal or 0x-hexadecimal; a leading zero is not octal here.
+    const QString text = a.value(kBoardTypeOption.name).trimmed();
+    const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    bool ok = false;
+    const uint type = (hex ? text.mid(2) : text).toUInt(&ok, hex ? 16 : 10);
+    if (!ok || type > 0xFF)
+        throw CliUsageError{QStringLiteral("--board-type takes a byte, 0 to 255 or 0x00 to 0xFF.")};
+    return std::make_unique<TSimulatedUnit>(quint8(type), TSimulatedUnit::DemoLog());
+}
+
 // Runs the event loop until signal fires; the link's own time-outs make sure it does.
 template <typename Signal>
 void waitFor(TUsbLink &link, Signal signal)
@@ -51,8 +70,10 @@ int unit(const CliArgs &a)
         throw CliUsageError{QStringLiteral("Expected one of list, id, download, clear.")};
 
     std::unique_ptr<THidTransport> hid;
+    if (a.has(kBoardTypeOption.name) && !a.has(kSimulateOption.name))
+        throw CliUsageError{QStringLiteral("--board-type is for the simulated unit: give --simulate too.")};
     if (a.has(kSimulateOption.name))
-        hid = std::make_unique<TSimulatedUnit>();
+        hid = simulatedUnit(a);
     else
         hid = std::make_unique<THidapiTransport>();
     TUsbLink link;
@@ -110,8 +131,8 @@ int unit(const CliArgs &a)
 
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("unit"),
-    QStringLiteral("unit list | id | download | clear [--simulate] [--db FILE]"),
+    QStringLiteral("unit list | id | download | clear [--simulate [--board-type BYTE]] [--db FILE]"),
     QStringLiteral("Lists display units on USB, reads the crane identifier, downloads the log or clears it."),
-    {kDbOption, kSimulateOption},
+    {kDbOption, kSimulateOption, kBoardTypeOption},
     unit,
 });

@@ -10,6 +10,7 @@ namespace {
 constexpr int kMemorySize = 2048;
 constexpr int kCraneIdSize = kCraneIdLast - kCraneIdFirst + 2;
 constexpr int kAnswerSize = 21;
+constexpr quint8 ctHydPTBoard = 0; // Hydraulic PT, as a fresh unit reports
 
 QByteArray answer(const quint16 (&w)[8], quint8 type)
 {
@@ -30,11 +31,25 @@ quint16 word(const QByteArray &r, int at)
 } // namespace
 
 TSimulatedUnit::TSimulatedUnit(int records, const QString &craneId, QObject *parent)
+    : TSimulatedUnit(ctHydPTBoard, DemoLog(records), craneId, parent)
+{
+}
+
+TSimulatedUnit::TSimulatedUnit(quint8 boardType, const QList<HidLogRecord> &log, const QString &craneId, QObject *parent)
     : THidTransport(parent), Memory(kMemorySize, '\0')
 {
     SetCraneId(craneId);
+    BoardType = boardType;
+    Log = log;
+}
+
+QList<HidLogRecord> TSimulatedUnit::DemoLog(int records)
+{
+    QList<HidLogRecord> log;
+    log.reserve(records);
     for (int i = 0; i < records; ++i)
-        Log.append(DemoRecord(i));
+        log.append(DemoRecord(i));
+    return log;
 }
 
 void TSimulatedUnit::SetCraneId(const QString &latin1)

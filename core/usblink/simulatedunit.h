@@ -17,6 +17,12 @@ public:
 
     explicit TSimulatedUnit(int records = kDefaultRecords, const QString &craneId = kDefaultCraneId,
                             QObject *parent = nullptr);
+    // A unit of any board type (bit 7 included, as a unit may send it) with the given log;
+    // each record is answered at its place in the list, whatever its Position says.
+    TSimulatedUnit(quint8 boardType, const QList<HidLogRecord> &log, const QString &craneId = kDefaultCraneId,
+                   QObject *parent = nullptr);
+    // The log a fresh unit holds: DemoRecord(0) .. DemoRecord(records - 1).
+    static QList<HidLogRecord> DemoLog(int records = kDefaultRecords);
 
     // The unit's memory; the crane identifier sits at 1026..1055, ended by a zero byte
     // when shorter than 30 characters.

@@ -13,6 +13,18 @@ namespace {
 const QString kDisplayUnitId = QStringLiteral("VID_0471&PID_8006");
 const QString kDisplayUnitName = QStringLiteral("Doraz Udov Evadur Ovudid");
 const QString kNotConnected = QStringLiteral("The display unit is not connected.");
+
+// A downloaded event is named as a log file names the same event word: operator actions by
+// their table, types that name nothing "Not Supported". Alarms take the unit's own table for
+// its type, since a download brings no name list with it.
+QString linkEventName(const EventWord &w, quint8 ruleType)
+{
+    switch (w.type) {
+    case 1: return DisplayUnitEventName(w.code, ruleType).value_or(QString());
+    case 2: return OperatorActionName(w.code).value_or(QString());
+    default: return QStringLiteral("Not Supported");
+    }
+}
 } // namespace
 
 TUsbLink::TUsbLink(QObject *parent) : QObject(parent), OutStr(kOutStrSize, '\0'), HidRxBuf(17, '\0')
@@ -345,7 +357,7 @@ LogEventText TUsbLink::GetLogEvent(qint64 typed)
     storeWord(1, quint16(typed & 0xFFFF));
     const quint16 word = quint16(quint8(HidRxBuf[1]) | quint8(HidRxBuf[2]) << 8);
     const EventWord w = SplitEventWord(word);
-    return LogEventText{w.code, w.type, DisplayUnitEventName(w.code, CrnType), w.state};
+    return LogEventText{w.code, w.type, DisplayUnitEventName(w.code, RuleType()), w.state};
 }
 
 // ---------------------------------------------------------------- answers
@@ -388,7 +400,11 @@ void TUsbLink::AfterReceive(const QByteArray &report)
     }
     case haClearAck:
         storeWord(1, a->W[0]);
-        ClrState = csAcknowledged;
+        // Only the answer to the request on its way counts: a late one, after the wait was
+        // given up, would leave the state acknowledged with no tick to close it, and no
+        // clearing could be started again.
+        if (ClrState == csSent)
+            ClrState = csAcknowledged;
         break;
     case haBoardType: {
         storeWord(1, a->W[0]);
@@ -519,7 +535,7 @@ bool TUsbLink::EventTableUpdateUSB()
     if (!stamp.isValid())
         return false; // no calendar day: a damaged record
     CraneEventRow row;
-    row.EventString = DisplayUnitEventName(w.code, CrnType).value_or(QString());
+    row.EventString = linkEventName(w, RuleType());
     row.EventState = w.state;
     row.DateTime = stamp;
     // Divided in single precision, as the log-file import does.

@@ -71,7 +71,10 @@ public:
     quint16 DwnldRecrd = 0;
     quint16 CrnIDPos = kCraneIdFirst;
     bool LogToDataBase = false;
-    quint8 CrnType = 0;
+    quint8 CrnType = 0; // the board-type byte as the unit sent it, bit 7 included
+    // The equipment type that selects names: bit 7 of the board-type byte means nothing to
+    // them (the type's own name ignores it too).
+    quint8 RuleType() const { return CrnType & 0x7F; }
     tClearState ClrState = csIdle;
     // After a download's last record the user is asked whether to clear the unit.
     bool AskToClearAfterDownload = true;

@@ -40,6 +40,8 @@ TUsbLinkControl::TUsbLinkControl(const TUsbLinkWidgets &widgets, QObject *parent
     m_w.debugSheet->setLink(&Link);
 
     TDataLoggerGroup *g = m_w.group;
+    g->ConnectBtn->setToolTip(QStringLiteral("Local/Remote data logger connection"));
+    g->DisconnectBtn->setToolTip(QStringLiteral("End data logger connection"));
     connect(g->ConnectBtn, &QPushButton::clicked, this, GuardedSlot(this, &TUsbLinkControl::ConnectBtnClick));
     connect(g->DisconnectBtn, &QPushButton::clicked, this, GuardedSlot(this, &TUsbLinkControl::DisconnectBtnClick));
     connect(g->DownloadBtn, &QPushButton::clicked, this, GuardedSlot(this, &TUsbLinkControl::DownloadBtnClick));

@@ -8,6 +8,20 @@
 
 namespace {
 
+QString sqlText(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    QString t;
+    if (s && sqlite3_step(s) == SQLITE_ROW)
+        t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return t;
+}
+
 qint64 sqlCount(const QString &file, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -38,6 +52,16 @@ private slots:
         QTest::newRow("id") << QStringList{"unit", "id", "--simulate"} << 0 << "SIM-0001\n" << QString();
         QTest::newRow("download") << QStringList{"unit", "download", "--simulate", "--db", "DB"} << 0
                                   << "1000 records downloaded as download 1\n" << QString();
+        QTest::newRow("download, board type 0x82")
+            << QStringList{"unit", "download", "--simulate", "--board-type", "0x82", "--db", "DB"} << 0
+            << "1000 records downloaded as download 1\n" << QString();
+        QTest::newRow("download, board type 2")
+            << QStringList{"unit", "download", "--simulate", "--board-type", "2", "--db", "DB"} << 0
+            << "1000 records downloaded as download 1\n" << QString();
+        QTest::newRow("board type not a byte")
+            << QStringList{"unit", "id", "--simulate", "--board-type", "0x182"} << 2 << QString() << "--board-type takes a byte";
+        QTest::newRow("board type without --simulate")
+            << QStringList{"unit", "id", "--board-type", "2"} << 2 << QString() << "give --simulate too";
         QTest::newRow("clear") << QStringList{"unit", "clear", "--simulate"} << 0 << "Remote Display Data Cleared\n" << QString();
         QTest::newRow("download without database") << QStringList{"unit", "download", "--simulate", "--db", "DB.none"} << 1
                                                    << QString() << "Database Filename doesn't exist :- ";
@@ -62,6 +86,11 @@ private slots:
         if (args.contains(QStringLiteral("download")) && exitCode == 0) {
             QCOMPARE(sqlCount(db, "SELECT count(*) FROM EventTable WHERE DownLoad = 1"), 1000);
             QCOMPARE(sqlCount(db, "SELECT count(*) FROM DownloadReqTable WHERE CraneID = 'SIM-0001'"), 1);
+            QCOMPARE(sqlCount(db, "SELECT count(*) FROM EventTable WHERE EventString <> ''"), 1000);
+            // Lattice names with or without bit 7; the simulated unit's own type otherwise.
+            const bool lattice = args.contains(QStringLiteral("--board-type"));
+            QCOMPARE(sqlText(db, "SELECT EventString FROM EventTable ORDER BY rowid LIMIT 1 OFFSET 4"),
+                     lattice ? QStringLiteral("Anti-2-Block Mn") : QStringLiteral("Anti-2-Block M"));
         }
     }
 };

@@ -54,6 +54,8 @@ private slots:
             QCOMPARE(w->ClearDisplayUnit->isEnabled(), expected);
         };
         shown(on);
+        QCOMPARE(g->ConnectBtn->toolTip(), QStringLiteral("Local/Remote data logger connection"));
+        QCOMPARE(g->DisconnectBtn->toolTip(), QStringLiteral("End data logger connection"));
         QCOMPARE(w->UsbLinkControl->Link.DeviceOpen(), on);
         if (on) {
             QTRY_COMPARE(w->CraneInfoEDT->text(), QStringLiteral("SIM-0001"));

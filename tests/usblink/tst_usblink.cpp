@@ -375,6 +375,78 @@ private slots:
         QCOMPARE(f.prompts.texts().contains(QStringLiteral("Remote Display Data Cleared")), cleared);
     }
 
+    // Bit 7 of the board-type byte names no type of its own: a unit sending it must still
+    // have its events named by its type, and the byte itself stays as it came.
+    void boardTypeNamesTheEvents_data()
+    {
+        QTest::addColumn<int>("boardType");
+        QTest::addColumn<int>("namedAs"); // -1: a type without an event-name table
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("0x02 lattice") << 0x02 << int(ctLatt) << "Lattice";
+        QTest::newRow("0x82 lattice, bit 7 set") << 0x82 << int(ctLatt) << "Lattice";
+        QTest::newRow("0x80 hydraulic PT, bit 7 set") << 0x80 << int(ctHydPT) << "Hydraulic PT";
+        QTest::newRow("0x8C unknown") << 0x8C << -1 << "";
+    }
+    void boardTypeNamesTheEvents()
+    {
+        QFETCH(int, boardType);
+        QFETCH(int, namedAs);
+        QFETCH(QString, caption);
+        LinkFixture f;
+        TSimulatedUnit unit(quint8(boardType), TSimulatedUnit::DemoLog(30));
+        f.readId(unit);
+        QCOMPARE(f.link.BoardTypeCaption, caption);
+        QCOMPARE(int(f.link.CrnType), boardType);
+        f.prompts.answers << mbNo;
+        f.download(unit);
+        QCOMPARE(f.link.RowsStored, 30);
+        QSqlQuery rows = f.dm.Engine().Query(QStringLiteral("SELECT EventString FROM EventTable ORDER BY rowid"));
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(rows.next());
+            const int code = TSimulatedUnit::DemoRecord(i).EventWord & 0xFF;
+            const QString expected = namedAs < 0 ? QString() : DisplayUnitEventName(code, quint8(namedAs)).value();
+            if (namedAs >= 0)
+                QVERIFY(!expected.isEmpty());
+            QCOMPARE(rows.value(0).toString(), expected);
+        }
+        QVERIFY(!rows.next());
+    }
+
+    // The unit acknowledges only after the link gave up waiting: clearing must still work
+    // the next time it is asked for.
+    void lateClearAcknowledge()
+    {
+        LinkFixture f;
+        ListedDevices hid;
+        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
+        f.link.SetTransport(&hid);
+        QVERIFY(f.link.Connect());
+        f.link.ClearLoggedData();
+        for (int tick = 0; tick < 200 && f.link.ClrState != csIdle; ++tick)
+            f.link.ClrLogTimerTimer();
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("The display unit did not confirm clearing its log.")});
+        const qsizetype sent = hid.written.size();
+
+        f.link.AfterReceive(Answer(haClearAck, {0}));
+        QCOMPARE(f.link.ClrState, csIdle);
+        f.link.ClrLogTimerTimer();
+        QCOMPARE(f.prompts.shown.size(), 1); // the late answer shows nothing
+
+        f.prompts.shown.clear();
+        f.link.ClearLoggedData();
+        f.link.ClrLogTimerTimer();
+        QCOMPARE(hid.written.size(), sent + 1);
+        QCOMPARE(hid.written.last().left(7), QByteArray::fromHex("00010200000000"));
+        f.link.AfterReceive(Answer(haClearAck, {0}));
+        f.link.ClrLogTimerTimer();
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Remote Display Data Cleared")});
+        QCOMPARE(f.link.ClrState, csIdle);
+
+        // An acknowledge nobody asked for changes nothing either.
+        f.link.AfterReceive(Answer(haClearAck, {0}));
+        QCOMPARE(f.link.ClrState, csIdle);
+    }
+
     void unreliableUnit_data()
     {
         QTest::addColumn<int>("lose");
