@@ -8,6 +8,13 @@ EquipmentModel::EquipmentModel(TdmDataBase *dm, QObject *parent) : QAbstractTabl
     reload();
 }
 
+void EquipmentModel::setDataModule(TdmDataBase *dm)
+{
+    m_dm = dm;
+    m_current = -1;
+    reload();
+}
+
 void EquipmentModel::reload()
 {
     // Read before the reset: a register that cannot be read (a table the start-up check

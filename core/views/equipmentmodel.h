@@ -12,6 +12,8 @@ public:
 
     explicit EquipmentModel(TdmDataBase *dm, QObject *parent = nullptr);
 
+    // Another database: the rows are read again and the first unit is the current one.
+    void setDataModule(TdmDataBase *dm);
     void reload();
     static int columnWidth(int column);
     const QList<TdmDataBase::EquipmentRow> &units() const { return m_units; }

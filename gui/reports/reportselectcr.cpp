@@ -137,6 +137,11 @@ void TReportSelectCR::setDownloads(TDownloadList *downloads)
     m_downloads = downloads;
 }
 
+void TReportSelectCR::setUnits(EquipmentModel *units)
+{
+    m_units = units;
+}
+
 TDownloadList *TReportSelectCR::downloads() const
 {
     return m_downloads;

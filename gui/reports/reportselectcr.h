@@ -31,7 +31,7 @@ public:
     void setDownloads(TDownloadList *downloads);
     TDownloadList *downloads() const;
     // The unit register's rows and current unit (the navigator moves it).
-    void setUnits(EquipmentModel *units) { m_units = units; }
+    void setUnits(EquipmentModel *units);
 
     // Both pickers on the given day ("&Print" passes today).
     void ResetDates(const QDate &day);
@@ -75,5 +75,5 @@ private:
     void showPreview(std::unique_ptr<ReportJob> job);
     TdmDataBase *m_dm = nullptr;
     QPointer<TDownloadList> m_downloads;
-    EquipmentModel *m_units = nullptr;
+    QPointer<EquipmentModel> m_units;
 };

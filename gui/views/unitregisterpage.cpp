@@ -94,14 +94,18 @@ TUnitRegisterPage::TUnitRegisterPage(QWidget *parent) : QWidget(parent)
 
 void TUnitRegisterPage::setDataModule(TdmDataBase *dm)
 {
-    UnitRegisterGrid->setModel(nullptr);
-    delete m_model;
     m_dm = dm;
-    m_model = new EquipmentModel(dm, this);
-    UnitRegisterGrid->setModel(m_model);
-    for (int i = 0; i < EquipmentModel::colCount; ++i)
-        UnitRegisterGrid->setColumnWidth(i, EquipmentModel::columnWidth(i));
-    UnitRegisterGrid->horizontalHeader()->setStretchLastSection(true);
+    // The model lives as long as the page: the report dialog holds on to it, so another data
+    // module is given to the same model rather than to a new one.
+    if (!m_model) {
+        m_model = new EquipmentModel(dm, this);
+        UnitRegisterGrid->setModel(m_model);
+        for (int i = 0; i < EquipmentModel::colCount; ++i)
+            UnitRegisterGrid->setColumnWidth(i, EquipmentModel::columnWidth(i));
+        UnitRegisterGrid->horizontalHeader()->setStretchLastSection(true);
+    } else {
+        m_model->setDataModule(dm);
+    }
     m_editing = false;
     showCurrent();
 }

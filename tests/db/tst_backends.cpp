@@ -113,6 +113,102 @@ private slots:
         QCOMPARE(db.dm.Downloads().size(), 1);
         QCOMPARE(db.dm.Downloads().first().DownLoad, w->downLoad());
         QCOMPARE(db.dm.EventCount(), 2);
+
+        // Every column a value no other column holds, so a writer that puts one field into
+        // another's place (two flags, two lengths) reads back wrong: numbers carry their
+        // column's place, texts its name, and the eight flags spell their own number in binary
+        // over three rows, so no two flags agree in every row.
+        const QStringList names = ColumnNames(CraneEventColumns());
+        auto distinct = db.dm.BeginDownload(QStringLiteral("DISTINCT"));
+        QList<QHash<QString, QString>> wanted;
+        for (int r = 0; r < 3; ++r) {
+            CraneEventRow d;
+            QHash<QString, QString> want;
+            int flagNo = 0;
+            auto place = [&](const char *name) {
+                const qsizetype i = names.indexOf(QLatin1String(name));
+                [&] { QVERIFY2(i > 0, name); }();
+                return int(i);
+            };
+            auto real = [&](const char *name, double &field) {
+                field = place(name) + 0.25 + 1000.0 * r;
+                want[QLatin1String(name)] = QString::number(field, 'g', 17);
+            };
+            auto optReal = [&](const char *name, std::optional<double> &field) {
+                double v = 0;
+                real(name, v);
+                field = v;
+            };
+            auto integer = [&](const char *name, qint16 &field) {
+                field = qint16(place(name) + 100 * r);
+                want[QLatin1String(name)] = QString::number(field);
+            };
+            auto optInteger = [&](const char *name, std::optional<qint16> &field) {
+                qint16 v = 0;
+                integer(name, v);
+                field = v;
+            };
+            auto flag = [&](const char *name, bool &field) {
+                place(name);
+                field = ((flagNo++ >> r) & 1) != 0;
+                want[QLatin1String(name)] = field ? QStringLiteral("1") : QStringLiteral("0");
+            };
+            auto optFlag = [&](const char *name, std::optional<bool> &field) {
+                bool v = false;
+                flag(name, v);
+                field = v;
+            };
+            auto text = [&](const char *name, QString &field) {
+                place(name);
+                field = QLatin1String(name).left(6) + QString::number(r);
+                want[QLatin1String(name)] = field;
+            };
+            optInteger("LogEvent", d.LogEvent);
+            text("EventString", d.EventString);
+            flag("EventState", d.EventState);
+            d.DateTime = QDateTime(QDate(2016, 3, 10 + r), QTime(1 + r, 2, 3, 4), Qt::UTC);
+            want[QStringLiteral("DateTime")] = StoredTimeText(d.DateTime);
+            integer("Program", d.Program);
+            text("ProgName", d.ProgName);
+            optFlag("FlyFitted", d.FlyFitted);
+            integer("Reeving", d.Reeving);
+            real("LiftedLoad", d.LiftedLoad);
+            real("RatedCap", d.RatedCap);
+            real("Radius", d.Radius);
+            real("MainAngle", d.MainAngle);
+            real("AuxAngle", d.AuxAngle);
+            real("TotalLength", d.TotalLength);
+            real("JibLength", d.JibLength);
+            optReal("NonFlyDeduction", d.NonFlyDeduction);
+            optReal("FlyDeduction", d.FlyDeduction);
+            real("TipHeight", d.TipHeight);
+            flag("RollerSw", d.RollerSw);
+            flag("KeySw", d.KeySw);
+            for (int t = 0; t < 6; ++t) {
+                real(QStringLiteral("Tele%1Length").arg(t + 1).toLatin1().constData(), d.TeleLength[t]);
+                optInteger(QStringLiteral("Tele%1Perc").arg(t + 1).toLatin1().constData(), d.TelePerc[t]);
+            }
+            text("WindUnits", d.WindUnits);
+            real("WindLimit", d.WindLimit);
+            real("WindSpeed", d.WindSpeed);
+            for (int o = 0; o < 4; ++o)
+                optFlag(QStringLiteral("OutRigger%1").arg(o + 1).toLatin1().constData(), d.OutRigger[o]);
+            QCOMPARE(flagNo, 8);
+            QCOMPARE(want.size(), names.size() - 1); // all but DownLoad
+            QVERIFY(distinct->append(d));
+            wanted << want;
+        }
+        distinct->commit();
+        for (int r = 0; r < 3; ++r) {
+            const QStringList stored = storedRow(e, distinct->downLoad(), r);
+            QCOMPARE(stored.size(), names.size());
+            QCOMPARE(stored[0], QString::number(distinct->downLoad()));
+            for (int i = 1; i < names.size(); ++i)
+                QVERIFY2(stored[i] == wanted[r].value(names[i]),
+                         qPrintable(QStringLiteral("row %1, %2: stored %3, written %4")
+                                        .arg(r)
+                                        .arg(names[i], stored[i], wanted[r].value(names[i]))));
+        }
     }
 
     // A wall-clock time that the reading machine's zone skips (spring forward) reads back

@@ -141,6 +141,9 @@ private slots:
         addDownload(f, QStringLiteral("1041"), {{"2026-10-31 23:59:59.999", ov, true, 60, 50}, {"2026-11-01 00:00:00.000", ov}});
         addDownload(f, QStringLiteral("1041"), {{"2026-11-15 12:00:00.000", ov, true, 40, 50}, {"2026-11-30 23:59:59.999", ov}});
         addDownload(f, QStringLiteral("1058"), {{"2026-11-03 08:00:00.000", ov}, {"2026-12-01 00:00:00.000", ov}});
+        // A month whose peak came in its first download: a later, lighter one must not lower it.
+        addDownload(f, QStringLiteral("1075"), {{"2026-09-05 09:00:00.000", ov, true, 66, 50}});
+        addDownload(f, QStringLiteral("1075"), {{"2026-09-20 09:00:00.000", ov, true, 30, 50}});
 
         auto table = [&](const FleetFilter &filter) {
             QStringList lines;
@@ -151,7 +154,8 @@ private slots:
         QCOMPARE(table({}), (QStringList{"1041,2026-10,1,0,0,0,0,120.0,0,0,0,0,1",
                                          "1041,2026-11,3,0,0,0,0,80.0,0,1,0,0,0",
                                          "1058,2026-11,1,0,0,0,0,,0,0,0,0,0",
-                                         "1058,2026-12,1,0,0,0,0,,0,0,0,0,0"}));
+                                         "1058,2026-12,1,0,0,0,0,,0,0,0,0,0",
+                                         "1075,2026-09,2,0,0,0,0,132.0,0,1,0,0,1"}));
         QCOMPARE(table({QString(), QDate(2026, 11, 1), QDate(2026, 11, 30)}),
                  (QStringList{"1041,2026-11,3,0,0,0,0,80.0,0,1,0,0,0", "1058,2026-11,1,0,0,0,0,,0,0,0,0,0"}));
         QCOMPARE(table({QString(), QDate(2026, 10, 31), QDate(2026, 10, 31)}), (QStringList{"1041,2026-10,1,0,0,0,0,120.0,0,0,0,0,1"}));

@@ -357,6 +357,11 @@ void TestParser::dates_data()
     QTest::newRow("29 February of a leap year") << d(16, 2, 29) << t(0, 0, 0) << dt(2016, 2, 29, 0, 0, 0);
     QTest::newRow("31 April") << d(16, 4, 31) << t(12, 0, 0) << QDateTime();
     QTest::newRow("29 February of a common year") << d(15, 2, 29) << t(12, 0, 0) << QDateTime();
+    // The records around it are logged at 14:45:30 on 12 March 2016: the same time of day on
+    // another date is another moment, for this record and for the one after it.
+    QTest::newRow("same time of day, day before") << d(16, 3, 11) << t(14, 45, 30) << dt(2016, 3, 11, 14, 45, 30);
+    QTest::newRow("same time of day, next month") << d(16, 4, 12) << t(14, 45, 30) << dt(2016, 4, 12, 14, 45, 30);
+    QTest::newRow("same time of day, next year") << d(17, 3, 12) << t(14, 45, 30) << dt(2017, 3, 12, 14, 45, 30);
 }
 
 void TestParser::dates()
@@ -377,6 +382,9 @@ void TestParser::dates()
         QVERIFY(ok);
         QCOMPARE(sink.rows.size(), 3);
         QCOMPARE(sink.rows[1].DateTime, expected);
+        const QDateTime cleanStamp(QDate(2016, 3, 12), QTime(14, 45, 30), Qt::UTC);
+        QCOMPARE(sink.rows[0].DateTime, cleanStamp);
+        QCOMPARE(sink.rows[2].DateTime, cleanStamp);
         QCOMPARE(p.texts(), QStringList{summary(3)});
     } else {
         // Damaged: warned like the other record warnings, not stored; the rest still imports.

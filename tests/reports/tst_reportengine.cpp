@@ -155,6 +155,39 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("Download No. 1")), 1);
     }
 
+    // A section's values show for any length from 0 (fully retracted) up; a crane without the
+    // section logs -1 and its values stay hidden.
+    void teleSections_data()
+    {
+        QTest::addColumn<double>("length");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("shown"); // empty: hidden
+        QTest::newRow("extended") << 6.5 << 45 << QStringLiteral("45 %\\s+6\\.5 m");
+        QTest::newRow("fully retracted") << 0.0 << 0 << QStringLiteral("0 %\\s+0\\.0 m");
+        QTest::newRow("not fitted") << -1.0 << -1 << QString();
+    }
+    void teleSections()
+    {
+        QFETCH(double, length);
+        QFETCH(int, percent);
+        QFETCH(QString, shown);
+        ReportFixture f;
+        f.addUnit(QStringLiteral("1234"), QStringLiteral("Truck crane"));
+        CraneEventRow e = ReportFixture::fullEvent(QStringLiteral("2016-03-01 08:00:00.000"), 1);
+        e.TeleLength[1] = length;
+        e.TelePerc[1] = qint16(percent);
+        auto w = f.dm.BeginEventRows(f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("1234")));
+        w->append(e);
+        w->commit();
+        auto job = f.unitReport(QStringLiteral("1234"));
+        QVERIFY(job);
+        const QString pdf = f.dir.filePath(QStringLiteral("tele.pdf"));
+        QVERIFY(WriteReportPdf(job->Report(), pdf));
+        const QString text = PdfText(pdf);
+        const QString line = QStringLiteral("Tele #2:\\s+") + (shown.isEmpty() ? QStringLiteral("Tele #3:") : shown);
+        QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
+    }
+
     // The all-equipment report heads each unit's events with its serial number and description,
     // also at the top of a page where they continue.
     void allReportGroupsByUnit()
@@ -255,11 +288,25 @@ private slots:
         QCOMPARE(outside, 0);
     }
 
-    // CSV: one line per event in the report's order, the download number once.
+    // CSV: one line per event in the report's order, the download number once; a value that
+    // would split the line or lose its blanks is quoted, quotes inside doubled.
+    void csvExport_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("comma and quote") << QStringLiteral("Truck, crane \"A\"") << QStringLiteral("\"Truck, crane \"\"A\"\"\"");
+        QTest::newRow("comma only") << QStringLiteral("Truck, crane") << QStringLiteral("\"Truck, crane\"");
+        QTest::newRow("quote only") << QStringLiteral("Crane \"A\"") << QStringLiteral("\"Crane \"\"A\"\"\"");
+        QTest::newRow("line break") << QStringLiteral("Yard 2\nquay 4") << QStringLiteral("\"Yard 2\nquay 4\"");
+        QTest::newRow("leading space") << QStringLiteral(" Truck crane") << QStringLiteral("\" Truck crane\"");
+        QTest::newRow("plain") << QStringLiteral("Truck crane") << QStringLiteral("Truck crane");
+    }
     void csvExport()
     {
+        QFETCH(QString, description);
+        QFETCH(QString, field);
         ReportFixture f;
-        f.addUnit(QStringLiteral("1234"), QStringLiteral("Truck, crane \"A\""));
+        f.addUnit(QStringLiteral("1234"), description);
         f.importFull(QStringLiteral("1234"), minutes(3));
         ReportRequest r;
         r.allEquipment = true;
@@ -276,7 +323,7 @@ private slots:
         QCOMPARE(header.count(QStringLiteral("DownLoad")), 1);
         QCOMPARE(header.last(), QStringLiteral("Description"));
         QVERIFY2(lines[1].contains(QStringLiteral(",2016-03-01 08:00:00,")), qPrintable(lines[1]));
-        QVERIFY2(lines[1].endsWith(QStringLiteral(",1234,\"Truck, crane \"\"A\"\"\"")), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(",1234,") + field), qPrintable(lines[1]));
         QVERIFY(lines[3].contains(QStringLiteral("Event-0003")));
     }
 

@@ -117,6 +117,26 @@ private slots:
         QCOMPARE(f.dlg->UnitDescriptionEDT->text(), QStringLiteral("Tower crane, yard 2"));
     }
 
+    // The dialog offers the unit chosen on the register page, also after the pages were given
+    // the data module again (the fixture attaches its own dialogs after the program did): the
+    // register it holds on to stays the page's.
+    void offersTheRegistersCurrentUnit()
+    {
+        Fixture f;
+        const QPointer<EquipmentModel> units = f.w()->UnitRegisterSHT->model();
+        f.w()->Attach(f.dm(), &f.clearDlg, &f.serialDlg, f.program->ShutdownNotice());
+        QVERIFY2(units, "the unit register the report dialog holds was destroyed");
+        QCOMPARE(f.w()->UnitRegisterSHT->model(), units.data());
+        f.w()->UnitRegisterSHT->SelectUnit(2);
+        f.dlg->setGrouping(TReportSelectCR::grEquipmentID);
+        f.dlg->FormShow();
+        QCOMPARE(f.dlg->PlantID_EDT->text(), QStringLiteral("1075"));
+        QCOMPARE(f.dlg->UnitDescriptionEDT->text(), QStringLiteral("Crawler crane, quay 4"));
+        f.dlg->UnitNavigator->click(TDBNavigator::nbNext);
+        QCOMPARE(f.w()->UnitRegisterSHT->currentRow(), 3);
+        QCOMPARE(f.dlg->PlantID_EDT->text(), QStringLiteral("1092"));
+    }
+
     // "Print" for one unit: the report of the typed unit, then an empty "Plant ID"; without a
     // plant ID only the message; a missing template still empties the box.
     void printOneUnit()
