@@ -92,6 +92,7 @@ public:
 struct ParseOutcome {
     bool clean = false;
     bool cancelled = false;
+    bool damaged = false;
     int rowCount = 0;
     qsizetype recordsStart = 0;
     tCraneType type = ctHydPT;
@@ -110,6 +111,7 @@ inline ParseOutcome parse(TLogFileParser &parser, AnsweringPrompter &prompts, QB
     ParseOutcome o;
     o.clean = parser.ReadLogData(data, &sink);
     o.cancelled = parser.Cancelled;
+    o.damaged = parser.Damaged;
     o.rowCount = parser.RowCount;
     o.recordsStart = parser.RecordsStart;
     o.type = parser.CrnType;
@@ -328,15 +330,18 @@ public:
             dm.CloseDBConnection();
         }
 
-        if (!result.loaded)
-            return QStringLiteral("the file was not stored");
-        if (result.clean != expected.clean || result.cancelled != expected.cancelled || result.rows != expected.rows.size())
-            return QStringLiteral("import clean %1, cancelled %2, %3 rows; the parse alone: %4, %5, %6")
-                .arg(result.clean).arg(result.cancelled).arg(result.rows)
-                .arg(expected.clean).arg(expected.cancelled).arg(expected.rows.size());
-        if (QString e = stored(result, expected); !e.isEmpty())
+        // A stopped file and one without a single record leave nothing behind.
+        const bool stores = !expected.cancelled && !expected.rows.isEmpty();
+        if (result.loaded != stores)
+            return stores ? QStringLiteral("the file was not stored") : QStringLiteral("a file without stored events counts as read");
+        if (result.cancelled != expected.cancelled || result.damaged != expected.damaged
+            || (stores && (result.clean != expected.clean || result.rows != expected.rows.size())))
+            return QStringLiteral("import clean %1, cancelled %2, damaged %3, %4 rows; the parse alone: %5, %6, %7, %8")
+                .arg(result.clean).arg(result.cancelled).arg(result.damaged).arg(result.rows)
+                .arg(expected.clean).arg(expected.cancelled).arg(expected.damaged).arg(expected.rows.size());
+        if (QString e = stored(result, stores ? expected.rows.size() : -1, expected); !e.isEmpty())
             return e;
-        return disposition(data, result, mode);
+        return disposition(data, result, mode, stores && (mode.backup || !expected.damaged));
     }
 
 private:
@@ -357,7 +362,8 @@ private:
     }
 
     // What the database file holds, read through a connection of its own.
-    QString stored(const ImportFileResult &result, const ParseOutcome &expected)
+    // rows: the event rows the file must have left, or -1 for none and no download record.
+    QString stored(const ImportFileResult &result, qsizetype rows, const ParseOutcome &expected)
     {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(m_dbFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -373,6 +379,12 @@ private:
             sqlite3_finalize(s);
             return n;
         };
+        if (rows < 0) {
+            if (count("SELECT count(*) FROM DownloadReqTable") != 0 || count("SELECT count(*) FROM EventTable") != 0
+                || count("SELECT count(*) FROM LogFileFingerprintTable") > 0 || result.downLoad != 0)
+                return QStringLiteral("a file not read left a download record, event rows or a fingerprint");
+            return {};
+        }
         if (count("SELECT count(*) FROM DownloadReqTable") != 1
             || count("SELECT max(DownLoad) FROM DownloadReqTable") != result.downLoad
             || count("SELECT count(*) FROM DownloadReqTable WHERE CraneID = '1234'") != 1)
@@ -410,9 +422,9 @@ private:
         return {};
     }
 
-    // A file read cleanly to its end is backed up or deleted as asked, with its bytes intact;
-    // any other stays where it was, untouched.
-    QString disposition(const QByteArray &data, const ImportFileResult &result, const ImportMode mode)
+    // A file stored whole is backed up as asked, or deleted when it was clean (a damaged one
+    // only after an OK, which these checks never give); any other stays where it was, untouched.
+    QString disposition(const QByteArray &data, const ImportFileResult &result, const ImportMode mode, bool dealtWith)
     {
         const auto content = [](const QString &path) -> std::optional<QByteArray> {
             QFile f(path);
@@ -422,11 +434,10 @@ private:
         };
         const std::optional<QByteArray> onStick = content(m_stickFile);
         const std::optional<QByteArray> backedUp = content(m_backupFile);
-        const bool read = result.clean && !result.cancelled;
-        if (read && mode.backup) {
+        if (dealtWith && mode.backup) {
             if (onStick || backedUp != data || result.disposition != ImportFileResult::BackedUp)
                 return QStringLiteral("the file was not moved intact into the backup folder");
-        } else if (read && mode.remove) {
+        } else if (dealtWith && mode.remove) {
             if (onStick || backedUp || result.disposition != ImportFileResult::Deleted)
                 return QStringLiteral("the file was not deleted");
         } else if (onStick != data || backedUp || result.disposition != ImportFileResult::Kept) {

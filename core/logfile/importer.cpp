@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 
 namespace {
 
@@ -28,7 +29,6 @@ public:
     void refresh() { m_connected = m_db.Connected(); }
     qint32 lastDownLoad() override { return m_writer.downLoad(); }
     void append(const CraneEventRow &row) override { m_writer.append(row); }
-    void finish() override { m_writer.commit(); }
 
 private:
     TdmDataBase &m_db;
@@ -73,13 +73,53 @@ QString TLogFileImporter::BackupFileName(const QString &fileName)
     return (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".c~s");
 }
 
+bool TLogFileImporter::NameHoldsSerialNumber(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? fileName.size() : dot) >= 9;
+}
+
+ImportFileResult TLogFileImporter::NotStarted(const QString &path)
+{
+    ImportFileResult r;
+    r.path = path;
+    r.notStarted = true;
+    r.message = QStringLiteral("Not read: the import was stopped before this file.");
+    return r;
+}
+
+void TLogFileImporter::say(ImportFileResult &result, MsgKind kind, const QString &text)
+{
+    result.message = result.message.isEmpty() ? text : result.message + QLatin1Char(' ') + text;
+    if (!Summarise)
+        prompter().show(kind, text);
+}
+
 QList<ImportFileResult> TLogFileImporter::ReadLogFiles(const QStringList &paths, const ImportCallbacks &callbacks)
 {
+    QList<QByteArray> native;
+    native.reserve(paths.size());
+    for (const QString &p : paths)
+        native.append(QFile::encodeName(p));
+    return ReadLogFilesNative(native, callbacks);
+}
+
+QList<ImportFileResult> TLogFileImporter::ReadLogFilesNative(const QList<QByteArray> &paths, const ImportCallbacks &callbacks)
+{
     QList<ImportFileResult> results;
+    const bool summarised = Summarise;
+    Summarise = summarised || paths.size() > 1;
+    const auto restore = qScopeGuard([&] { Summarise = summarised; });
     for (int i = 0; i < paths.size(); ++i) {
+        if (i > 0 && callbacks.goOn && !callbacks.goOn()) {
+            // The rest stay as they are and are listed as not read.
+            for (int j = i; j < paths.size(); ++j)
+                results.append(NotStarted(DisplayPath(paths[j])));
+            break;
+        }
         if (callbacks.fileStarted)
-            callbacks.fileStarted(i, int(paths.size()), paths[i]);
-        results.append(ReadLogFile(paths[i], callbacks));
+            callbacks.fileStarted(i, int(paths.size()), DisplayPath(paths[i]));
+        results.append(ReadLogFileNative(paths[i], callbacks));
         if (callbacks.fileFinished)
             callbacks.fileFinished(results.last());
     }
@@ -91,20 +131,22 @@ ImportFileResult TLogFileImporter::ReadLogFile(const QString &path, const Import
     return ReadLogFileNative(QFile::encodeName(path), callbacks);
 }
 
-bool TLogFileImporter::readAgain(const LogFileFingerprint &seen, const QString &path)
+bool TLogFileImporter::readAgain(ImportFileResult &result, const LogFileFingerprint &seen, const QString &path)
 {
     switch (Duplicates) {
     case drRead:
         return true;
     case drSkip:
-        prompter().warning(alreadyRead(seen) + QStringLiteral(" %1 was not read again.").arg(quoted(path)));
+        say(result, MsgKind::Warning, alreadyRead(seen) + QStringLiteral(" %1 was not read again.").arg(quoted(path)));
         return false;
     case drAsk:
         break;
     }
     // Asked whatever Suppress Warnings says: a Yes stores every event a second time.
-    return prompter().show(MsgKind::Confirmation, alreadyRead(seen) + QStringLiteral(" Read it again?"), mbYes | mbNo, mbNo)
-        == mbYes;
+    if (prompter().show(MsgKind::Confirmation, alreadyRead(seen) + QStringLiteral(" Read it again?"), mbYes | mbNo, mbNo) == mbYes)
+        return true;
+    result.message = alreadyRead(seen) + QStringLiteral(" It was not read again.");
+    return false;
 }
 
 ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePath, const ImportCallbacks &callbacks)
@@ -113,13 +155,22 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
     const QString path = DisplayPath(nativePath);
     result.path = path;
     const QString fileName = fileNameOf(nativePath);
+    if (!NameHoldsSerialNumber(fileName)) {
+        say(result, MsgKind::Error,
+            QStringLiteral("Log file %1 was not read: its name is too short to hold the unit serial number in "
+                           "characters 6 to 9 (as in ABCDE1234_160312.crs). Nothing was stored and the file was left "
+                           "where it is.")
+                .arg(quoted(path)));
+        return result;
+    }
     const QString serial = SerialNumberFromFileName(fileName);
+    result.craneId = serial;
 
     QByteArray Ms1;
     try {
         Ms1 = ReadRegularFile(nativePath);
     } catch (const Exception &e) {
-        prompter().error(QStringLiteral("Could not read log file %1: %2").arg(quoted(path), e.message()));
+        say(result, MsgKind::Error, QStringLiteral("Could not read log file %1: %2").arg(quoted(path), e.message()));
         return result;
     }
     const LogFileFingerprint fingerprint = LogFileFingerprint::Of(fileName, Ms1);
@@ -130,7 +181,7 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
         // database, so other programs can go on meanwhile.
         qint32 agreed = 0;
         if (const std::optional<LogFileFingerprint> seen = module.FindLogFile(fingerprint)) {
-            if (!readAgain(*seen, path)) {
+            if (!readAgain(result, *seen, path)) {
                 result.duplicateOf = seen->DownLoad;
                 return result;
             }
@@ -140,12 +191,10 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
         // Another program may have read the same file while the question was open.
         if (const std::optional<LogFileFingerprint> seen = module.FindLogFile(fingerprint); seen && seen->DownLoad > agreed) {
             writer.reset();
-            prompter().warning(alreadyRead(*seen) + QStringLiteral(" %1 was not read again.").arg(quoted(path)));
+            say(result, MsgKind::Warning, alreadyRead(*seen) + QStringLiteral(" %1 was not read again.").arg(quoted(path)));
             result.duplicateOf = seen->DownLoad;
             return result;
         }
-        writer->StoreFingerprint(fingerprint);
-        result.downLoad = writer->downLoad();
 
         WriterSink sink(module, *writer);
         TLogFileParser::Progress progress;
@@ -155,32 +204,67 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
                 sink.refresh();
                 return goOn && sink.connected();
             };
-        // A parse that reaches the end commits before its summary; one the user stopped keeps
-        // the rows stored so far, as Cancel always has.
+        Parser.ShowSummary = false;
         result.clean = Parser.ReadLogData(Ms1, &sink, progress);
+        Parser.ShowSummary = true;
         result.cancelled = Parser.Cancelled;
-        if (result.cancelled)
-            writer->commit();
+        result.damaged = Parser.Damaged;
+        if (result.cancelled) {
+            sink.refresh();
+            if (!sink.connected()) {
+                // The database went away under the parse, not the user: its commit fails with
+                // the reason, which the user is told as for any failed store.
+                writer->commit();
+                throw EDatabaseError(QStringLiteral("Connection to DataBase Failed"));
+            }
+            // Nothing of a stopped file is kept: it stays on the stick, unmarked, and reads
+            // whole the next time without anything stored twice.
+            writer.reset();
+            result.clean = false;
+            result.message = QStringLiteral("Stopped: nothing of it was stored; the file was left where it is.");
+            return result;
+        }
+        if (Parser.RowCount == 0) {
+            writer.reset();
+            result.clean = false;
+            say(result, MsgKind::Error,
+                QStringLiteral("No event record could be read from log file %1. Nothing was stored and the file was left "
+                               "where it is.")
+                    .arg(quoted(path)));
+            return result;
+        }
+        // Only a file read to its end is marked as read, together with its rows.
+        writer->StoreFingerprint(fingerprint);
+        result.downLoad = writer->downLoad();
+        writer->commit();
         result.rows = Parser.RowCount;
         result.loaded = true;
     } catch (const Exception &e) {
         // The writer rolled back: nothing of this file is stored.
+        Parser.ShowSummary = true;
         HandleApplicationException(e);
-        prompter().error(QStringLiteral("Could not store the events of log file %1: %2. Nothing of it was stored.")
-                             .arg(quoted(path), e.message()));
+        say(result, MsgKind::Error,
+            QStringLiteral("Could not store the events of log file %1: %2. Nothing of it was stored.").arg(quoted(path), e.message()));
         result.clean = false;
         result.rows = 0;
         result.downLoad = 0;
         return result;
     }
+    // Told only once the rows can be read by anyone.
+    say(result, MsgKind::Information, TLogFileParser::SummaryText(Parser.CrnType, result.rows));
 
-    if (!result.clean)
-        return result; // left untouched for the user to look at
     // The options are read afresh for every file; Backup on Read wins over Delete on Read.
-    if (Info().IsOn(ivBACKUPONREADLOGFILE))
+    // A move loses nothing, so a damaged file is backed up as a clean one is; it is deleted
+    // only when the user agrees, since events the parse could not store exist nowhere else.
+    if (Info().IsOn(ivBACKUPONREADLOGFILE)) {
         backUp(result, nativePath, fingerprint.Sha256);
-    else if (Info().IsOn(ivDELETEONREADLOGFILE))
-        remove(result, nativePath);
+    } else if (Info().IsOn(ivDELETEONREADLOGFILE)) {
+        if (!result.damaged
+            || prompter().show(MsgKind::Confirmation, QStringLiteral("Some Records Corrupt - Continue with Delete?"),
+                               mbOK | mbCancel, mbCancel)
+                == mbOK)
+            remove(result, nativePath);
+    }
     return result;
 }
 
@@ -194,6 +278,10 @@ void TLogFileImporter::backUp(ImportFileResult &result, const QByteArray &path, 
         const QDir folder(BackupFolder());
         if (!folder.exists() && !QDir().mkpath(folder.path()))
             throw EInOutError(QStringLiteral("the backup folder %1 could not be made").arg(quoted(folder.path())));
+        if (!m_staleCopiesRemoved) {
+            m_staleCopiesRemoved = true;
+            RemoveStaleBackupCopies(QFile::encodeName(folder.path()));
+        }
         // The name's own bytes, so a name that is not UTF-8 keeps them.
         const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
         const qsizetype dot = name.lastIndexOf('.');
@@ -206,7 +294,7 @@ void TLogFileImporter::backUp(ImportFileResult &result, const QByteArray &path, 
         reason = e.message();
     }
     result.disposition = ImportFileResult::BackupFailed;
-    prompter().error(QStringLiteral("Could not move log file %1 to the backup folder: %2. Its events are stored in the "
+    say(result, MsgKind::Error, QStringLiteral("Could not move log file %1 to the backup folder: %2. Its events are stored in the "
                                     "database (download %3); the file was left where it is.")
                          .arg(quoted(result.path), reason)
                          .arg(result.downLoad));
@@ -220,7 +308,7 @@ void TLogFileImporter::remove(ImportFileResult &result, const QByteArray &path)
         return;
     } catch (const Exception &e) {
         result.disposition = ImportFileResult::DeleteFailed;
-        prompter().error(QStringLiteral("Could not delete log file %1: %2. Its events are stored in the database "
+        say(result, MsgKind::Error, QStringLiteral("Could not delete log file %1: %2. Its events are stored in the database "
                                         "(download %3); the file was left where it is.")
                              .arg(quoted(result.path), e.message())
                              .arg(result.downLoad));

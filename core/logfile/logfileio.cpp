@@ -3,10 +3,13 @@
 #include "core/app/errors.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,10 +154,20 @@ QByteArray hashOf(const QByteArray &path)
     return hash.result().toHex();
 }
 
+// The copy is made under a name of this process's own (".NAME.part-PID-RANDOM"), so two
+// importers copying files of the same name never touch each other's copy; one left behind by
+// a process that died is removed by RemoveStaleBackupCopies.
+const QByteArray kPartTag = ".part-";
+
+QByteArray partName(const QByteArray &folder, const QByteArray &name)
+{
+    return folder + "/." + name + kPartTag + QByteArray::number(qint64(::getpid())) + '-'
+        + QByteArray::number(QRandomGenerator::system()->generate(), 16);
+}
+
 QByteArray copyThenRemove(const QByteArray &from, const QByteArray &folder, const QByteArray &name, const QByteArray &sha256Hex)
 {
-    const QByteArray part = folder + '/' + name + ".part";
-    ::unlink(part.constData()); // left by an earlier run that was stopped mid-copy
+    const QByteArray part = partName(folder, name);
     try {
         const QByteArray written = copyDurably(from, part);
         if (written != sha256Hex)
@@ -251,4 +264,28 @@ void RemoveFileDurably(const QByteArray &path)
     if (::unlink(path.constData()) != 0)
         fail(lastError());
     syncFolder(folderOf(path));
+}
+
+int RemoveStaleBackupCopies(const QByteArray &folder)
+{
+    int removed = 0;
+    const QDir dir(QFile::decodeName(folder));
+    const QStringList hidden = dir.entryList({QStringLiteral(".*") + QString::fromLatin1(kPartTag) + QStringLiteral("*")},
+                                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : hidden) {
+        const QByteArray name = QFile::encodeName(entry);
+        // The owner's process number sits between the tag and the last '-'.
+        const qsizetype tag = name.lastIndexOf(kPartTag);
+        const qsizetype dash = name.lastIndexOf('-');
+        bool ok = false;
+        const qint64 pid = name.mid(tag + kPartTag.size(), dash - tag - kPartTag.size()).toLongLong(&ok);
+        if (!ok || pid <= 0 || dash <= tag + kPartTag.size())
+            continue;
+        // A process that still runs (or runs under another user) may be copying into it.
+        if (pid == qint64(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (::unlink((folder + '/' + name).constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }

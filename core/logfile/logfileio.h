@@ -19,10 +19,15 @@ QByteArray ReadRegularFile(const QByteArray &path);
 // Across file systems (a stick to the home disk) the file is copied, the copy flushed to the
 // disk and its SHA-256 compared with sha256Hex (the content that was imported), and only
 // then is the source removed; on any failure the partial copy is removed and the source
-// stays. alwaysCopy takes the copy path on one file system too (for tests). Returns the
-// path of the moved file.
+// stays. The copy is made under a hidden name of the copying process's own, so importers
+// running at once never meet. alwaysCopy takes the copy path on one file system too (for
+// tests). Returns the path of the moved file.
 QByteArray MoveFileInto(const QByteArray &from, const QByteArray &folder, const QByteArray &name,
                         const QByteArray &sha256Hex, bool alwaysCopy = false);
+
+// Removes the partial copies that a process which no longer runs left in folder (killed
+// mid-copy); returns how many.
+int RemoveStaleBackupCopies(const QByteArray &folder);
 
 // Deletes the file and waits until the deletion is on the disk.
 void RemoveFileDurably(const QByteArray &path);

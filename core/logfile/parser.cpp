@@ -97,6 +97,7 @@ struct TLogFileParser::Run {
 
     bool headerWarning()
     {
+        ++p.HeaderWarnings;
         return prompter().show(MsgKind::Error, QStringLiteral("Found Termination Error File"), mbOK | mbCancel, mbOK)
             != mbCancel;
     }
@@ -222,6 +223,7 @@ struct TLogFileParser::Run {
             if (!r.read(rec)) {
                 // A fragment shorter than a record at the end: a damaged record, not stored.
                 result = false;
+                ++p.RecordsNotStored;
                 if (!recordWarning(QStringLiteral("Error Reading Data in Record ") + rowNumber()))
                     return false;
                 break;
@@ -240,6 +242,7 @@ struct TLogFileParser::Run {
                 result = false;
                 if (found >= 0) {
                     p.LogToDataBase = false;
+                    ++p.RecordsNotStored;
                     if (!recordWarning(QStringLiteral("Found Termination in Record ") + rowNumber()
                                        + QStringLiteral(" But record discarded")))
                         return false;
@@ -255,14 +258,17 @@ struct TLogFileParser::Run {
             if (!sink || !sink->connected()) {
                 prompter().show(MsgKind::Warning, QStringLiteral("Connection to DataBase Failed"));
                 result = false;
+                ++p.RecordsNotStored;
                 continue;
             }
 
             const EventWord w = SplitEventWord(quint16(qint16(rec.LogEvent)));
             // The type has four bits but units log only types 0 to 7: a higher one is not an
             // event (no row, not counted).
-            if (w.type > 7)
+            if (w.type > 7) {
+                ++p.RecordsNotStored;
                 continue;
+            }
 
             if (rec.LogTime != lastTime || rec.LogDate != lastDate) {
                 lastTime = rec.LogTime;
@@ -272,6 +278,7 @@ struct TLogFileParser::Run {
             if (!lastStamp.isValid()) {
                 // No calendar day (31 April): damaged, not stored.
                 result = false;
+                ++p.RecordsNotStored;
                 if (!warned && !recordWarning(QStringLiteral("Error Reading Data in Record ") + rowNumber()))
                     return false;
                 continue;
@@ -292,6 +299,9 @@ bool TLogFileParser::ReadLogData(QByteArrayView Ms1, EventRowSink *sink, const P
     Run run(*this, Ms1, sink, progress);
     RowCount = 0;
     Cancelled = false;
+    HeaderWarnings = 0;
+    RecordsNotStored = 0;
+    Damaged = false;
     LogToDataBase = false;
     slErrorNames.clear();
     slProgNames.clear();
@@ -310,6 +320,7 @@ bool TLogFileParser::ReadLogData(QByteArrayView Ms1, EventRowSink *sink, const P
 
     if (!run.readNameLists(listStart)) {
         Cancelled = true;
+        Damaged = true;
         return false;
     }
 
@@ -322,11 +333,14 @@ bool TLogFileParser::ReadLogData(QByteArrayView Ms1, EventRowSink *sink, const P
 
     if (!run.readRecords()) {
         Cancelled = true;
+        Damaged = true;
         return false;
     }
+    Damaged = !run.result || HeaderWarnings > 0 || RecordsNotStored > 0;
     if (sink)
         sink->finish();
-    prompter().show(MsgKind::Information, SummaryText(CrnType, RowCount));
+    if (ShowSummary)
+        prompter().show(MsgKind::Information, SummaryText(CrnType, RowCount));
     return run.result;
 }
 

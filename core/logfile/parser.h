@@ -56,6 +56,13 @@ public:
     bool LogToDataBase = false;
     int RowCount = 0;        // rows stored by the last parse
     bool Cancelled = false;  // the last parse was ended by the user
+    // What the last parse met besides clean records. A file with any of it may hold events
+    // that are not in the database, so it is never deleted unasked.
+    int HeaderWarnings = 0;   // "Found Termination Error File" answered with OK
+    int RecordsNotStored = 0; // discarded, damaged, of a type units never log, no database
+    bool Damaged = false;     // either of those, or a record stored although damaged
+    // The summary box at the end; the import turns it off and speaks after its own commit.
+    bool ShowSummary = true;
     qsizetype RecordsStart = 0; // where the last parse found the first record
 
 private:

@@ -5,6 +5,7 @@
 #include "core/app/info.h"
 #include "core/app/prompter.h"
 #include "core/logfile/drives.h"
+#include "gui/logfile/importsummarydlg.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
 
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -32,7 +34,8 @@ TLogFileControl::TLogFileControl(QTabWidget *PageCtrl, QWidget *viewerPage, TLog
             progress(done, total, rows);
             return true;
         };
-        return Importer.ReadLogFile(path, callbacks).ok();
+        Results.append(Importer.ReadLogFile(path, callbacks));
+        return Results.last().ok();
     };
 }
 
@@ -160,8 +163,23 @@ void TLogFileControl::keepResponsive()
     // import; user input waits, so nothing can start a second import or close the window under it.
     if (m_lastEvents != 0 && QDateTime::currentMSecsSinceEpoch() - m_lastEvents < 40)
         return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // While the Cancel box is up it is modal to the whole program, so its button is the only
+    // input that can reach anything.
+    QCoreApplication::processEvents(StopDlg && StopDlg->isVisible() ? QEventLoop::AllEvents
+                                                                      : QEventLoop::ExcludeUserInputEvents);
     m_lastEvents = QDateTime::currentMSecsSinceEpoch();
+}
+
+void TLogFileControl::failed(const QString &path, const QString &message, bool several)
+{
+    if (!several) {
+        prompter().error(message);
+        return;
+    }
+    ImportFileResult r;
+    r.path = path;
+    r.message = message;
+    Results.append(r);
 }
 
 void TLogFileControl::ReadLogFileBTNClick()
@@ -182,8 +200,35 @@ void TLogFileControl::ReadLogFileBTNClick()
 
     // The walk keeps to the files ticked when it started, even if a device change refills the list.
     const QStringList files = m_page->CheckedFiles();
+    // Several files: their messages wait for one summary, and a Cancel stops between files.
+    const bool several = files.size() > 1;
+    Importer.Summarise = several;
+    Results.clear();
+    delete SummaryDlg;
+    if (several) {
+        StopDlg = new QProgressDialog(QString(), QStringLiteral("Cancel"), 0, int(files.size()), m_page->window());
+        StopDlg->setObjectName(QStringLiteral("ImportStopDlg"));
+        StopDlg->setWindowTitle(QStringLiteral("Read Log File"));
+        StopDlg->setWindowModality(Qt::ApplicationModal);
+        StopDlg->setAutoReset(false);
+        StopDlg->setAutoClose(false);
+        StopDlg->setMinimumDuration(0);
+        StopDlg->setMinimumWidth(420);
+    }
     for (int i = 0; i < files.size(); ++i) {
         const QString &path = files[i];
+        if (StopDlg) {
+            if (StopDlg->wasCanceled()) {
+                for (int j = i; j < files.size(); ++j)
+                    Results.append(TLogFileImporter::NotStarted(files[j]));
+                break;
+            }
+            StopDlg->setLabelText(QStringLiteral("Reading file %1 of %2: %3\nCancel stops after this file.")
+                                      .arg(i + 1)
+                                      .arg(files.size())
+                                      .arg(QFileInfo(path).fileName()));
+            StopDlg->setValue(i);
+        }
         const int row = m_page->IndexOfFile(path);
         if (row >= 0)
             list->item(row)->setSelected(true);
@@ -200,13 +245,15 @@ void TLogFileControl::ReadLogFileBTNClick()
         } catch (const Exception &e) {
             // One file failing must not stop the others or leave the button disabled.
             HandleApplicationException(e);
-            prompter().error(e.message());
+            failed(path, e.message(), several);
         } catch (const std::exception &e) {
             HandleApplicationException(e);
-            prompter().error(QString::fromLocal8Bit(e.what()));
+            failed(path, QString::fromLocal8Bit(e.what()), several);
         }
         list->clearSelection();
     }
+    delete StopDlg;
+    Importer.Summarise = false;
 
     button->setEnabled(true);
     button->setText(QStringLiteral("Read Log File"));
@@ -215,6 +262,11 @@ void TLogFileControl::ReadLogFileBTNClick()
     list->setEnabled(true);
     m_importing = false;
     emit ImportDone();
+    if (several && !Results.isEmpty()) {
+        SummaryDlg = new TImportSummaryDlg(Results, m_page->window());
+        SummaryDlg->setAttribute(Qt::WA_DeleteOnClose);
+        SummaryDlg->open();
+    }
 
     USBDrv = GetDiskDrivesText();
     if (USBDrv == kNoDrive) {

@@ -7,10 +7,13 @@
 #include "core/logfile/usbnotifier.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
+class QProgressDialog;
 class QTabWidget;
+class TImportSummaryDlg;
 class TLogFileGroup;
 class TLogFileListPage;
 
@@ -51,6 +54,12 @@ public:
     // Its parse state stays after the walk (the equipment type of the last file read).
     TLogFileImporter Importer;
     bool Importing() const { return m_importing; }
+    // What the last walk did with each file (the reader of Importer fills it), and the summary
+    // shown after a walk over several files (not modal to the program: the walk has ended).
+    QList<ImportFileResult> Results;
+    QPointer<TImportSummaryDlg> SummaryDlg;
+    // The Cancel of a walk over several files; it takes effect between files.
+    QPointer<QProgressDialog> StopDlg;
 
 signals:
     // The walk has ended: downloads and events may have been added (before the drive query,
@@ -62,6 +71,7 @@ private:
     void showLogFileGroup(bool on);
     void loadOptions();
     void keepResponsive();
+    void failed(const QString &path, const QString &message, bool several);
 
     QTabWidget *m_pages;
     QWidget *m_viewer;

@@ -109,7 +109,7 @@ private slots:
     void backupNeverOverwrites();
     void backupFailureKeepsFile();
     void unreadableFileLetsOthersGoOn();
-    void cancelKeepsStoredRows();
+    void cancelStoresNothing();
     void progressAndStop();
     void databaseNotConnected();
     void databaseClosedDuringImport();
@@ -158,7 +158,8 @@ void TestImport::options_data()
     QTest::newRow("delete") << false << true << false << int(ImportFileResult::Deleted);
     QTest::newRow("both: backup wins") << true << true << false << int(ImportFileResult::BackedUp);
     QTest::newRow("neither") << false << false << false << int(ImportFileResult::Kept);
-    QTest::newRow("damaged, backup on") << true << false << true << int(ImportFileResult::Kept);
+    // A move loses nothing; a deletion of a damaged file waits for an OK (Cancel the default).
+    QTest::newRow("damaged, backup on") << true << false << true << int(ImportFileResult::BackedUp);
     QTest::newRow("damaged, delete on") << false << true << true << int(ImportFileResult::Kept);
 }
 
@@ -183,9 +184,11 @@ void TestImport::options()
     QCOMPARE(f.rowsOf(r.downLoad), 3);
     QCOMPARE(f.scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable WHERE DownLoad = ?"), {r.downLoad}).toString(),
              QStringLiteral("1234"));
-    // No question about deleting, no message beyond the parser's own.
-    QCOMPARE(f.prompts.texts().last(), QStringLiteral("3") + kHyd);
-    QCOMPARE(f.prompts.texts().size(), damaged ? 2 : 1);
+    // No message beyond the parser's own; a question only before deleting a damaged file.
+    const bool asked = damaged && remove && !backup;
+    QCOMPARE(f.prompts.texts().filter(kHyd), QStringList{QStringLiteral("3") + kHyd});
+    QCOMPARE(f.prompts.texts().size(), 1 + (damaged ? 1 : 0) + (asked ? 1 : 0));
+    QCOMPARE(f.prompts.texts().contains(QStringLiteral("Some Records Corrupt - Continue with Delete?")), asked);
 
     const QString backupPath = f.backup(QStringLiteral("ABCDE1234_160312.c~s"));
     QCOMPARE(QFileInfo::exists(path), disposition == ImportFileResult::Kept);
@@ -203,7 +206,9 @@ void TestImport::options()
 
 void TestImport::threeFilesSecondDamaged()
 {
+    // Delete on Read: the clean files go, the damaged one stays (the question's default).
     ImportFixture f;
+    f.options(false, true);
     const QStringList paths{f.write(QStringLiteral("AAAAA0001_160101.crs"), cleanFile(2)),
                             f.write(QStringLiteral("BBBBB0002_160101.crs"), damagedFile()),
                             f.write(QStringLiteral("CCCCC0003_160101.crs"), cleanFile(4))};
@@ -224,10 +229,14 @@ void TestImport::threeFilesSecondDamaged()
     QCOMPARE(f.rowsOf(rs[1].downLoad), 3);
     QCOMPARE(f.rowsOf(rs[2].downLoad), 4);
     QVERIFY(!QFileInfo::exists(paths[0]) && QFileInfo::exists(paths[1]) && !QFileInfo::exists(paths[2]));
-    QVERIFY(QFileInfo::exists(f.backup(QStringLiteral("AAAAA0001_160101.c~s"))));
-    QVERIFY(QFileInfo::exists(f.backup(QStringLiteral("CCCCC0003_160101.c~s"))));
-    QCOMPARE(f.prompts.texts(), (QStringList{QStringLiteral("2") + kHyd, QStringLiteral("Error Reading Data in Record 1"),
-                                             QStringLiteral("3") + kHyd, QStringLiteral("4") + kHyd}));
+    QCOMPARE(int(rs[0].disposition), int(ImportFileResult::Deleted));
+    QCOMPARE(int(rs[1].disposition), int(ImportFileResult::Kept));
+    // Several files: only the warning and the question on the way, the counts in the results.
+    QCOMPARE(f.prompts.texts(), (QStringList{QStringLiteral("Error Reading Data in Record 1"),
+                                             QStringLiteral("Some Records Corrupt - Continue with Delete?")}));
+    QCOMPARE(rs[0].message, QStringLiteral("2") + kHyd);
+    QCOMPARE(rs[1].message, QStringLiteral("3") + kHyd);
+    QCOMPARE(rs[2].message, QStringLiteral("4") + kHyd);
 }
 
 void TestImport::backupNeverOverwrites()
@@ -287,33 +296,36 @@ void TestImport::unreadableFileLetsOthersGoOn()
     QCOMPARE(rs[0].downLoad, 0);
     // Only the readable file left a download record.
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
-    const QStringList texts = f.prompts.texts();
-    QCOMPARE(texts.size(), 3);
-    QVERIFY2(texts[0].startsWith(QStringLiteral("Could not read log file \"") + missing + QStringLiteral("\": ")), qPrintable(texts[0]));
-    QVERIFY2(texts[1].startsWith(QStringLiteral("Could not read log file \"") + folder + QStringLiteral("\": ")), qPrintable(texts[1]));
-    QCOMPARE(texts[2], QStringLiteral("1") + kHyd);
+    QVERIFY(f.prompts.texts().isEmpty()); // several files: all in the summary
+    QVERIFY2(rs[0].message.startsWith(QStringLiteral("Could not read log file \"") + missing + QStringLiteral("\": ")), qPrintable(rs[0].message));
+    QVERIFY2(rs[1].message.startsWith(QStringLiteral("Could not read log file \"") + folder + QStringLiteral("\": ")), qPrintable(rs[1].message));
+    QCOMPARE(rs[2].message, QStringLiteral("1") + kHyd);
 }
 
-void TestImport::cancelKeepsStoredRows()
+void TestImport::cancelStoresNothing()
 {
+    // Rows of a stopped file kept without its fingerprint would be stored twice by the next
+    // read: a stopped file stores nothing and stays.
     ImportFixture f;
     const QString path = f.write(QStringLiteral("ABCDE1234_160312.crs"), damagedFile());
     f.prompts.answers = {mbCancel};
     TLogFileImporter importer(&f.dm);
     const ImportFileResult r = importer.ReadLogFile(path);
-    QVERIFY(r.cancelled && !r.clean);
-    QCOMPARE(r.rows, 1);
-    QCOMPARE(f.rowsOf(r.downLoad), 1);
+    QVERIFY(r.cancelled && !r.clean && !r.loaded);
+    QCOMPARE(r.rows, 0);
+    QCOMPARE(r.downLoad, 0);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Error Reading Data in Record 1")});
 
-    // A file without any record still leaves its download record.
+    // A file without any record leaves no download record either.
     const QString empty = f.write(QStringLiteral("EMPTY0000_160312.crs"), LogFileBuilder::plain({"P"}, {}));
     const ImportFileResult e = importer.ReadLogFile(empty);
-    QVERIFY(e.ok());
-    QVERIFY(e.downLoad > r.downLoad);
-    QCOMPARE(f.rowsOf(e.downLoad), 0);
-    QCOMPARE(f.prompts.texts().last(), QStringLiteral("0") + kHyd);
+    QVERIFY(!e.ok() && !e.loaded);
+    QCOMPARE(e.downLoad, 0);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+    QVERIFY(f.prompts.texts().last().startsWith(QStringLiteral("No event record could be read from log file")));
 }
 
 void TestImport::progressAndStop()
@@ -333,8 +345,9 @@ void TestImport::progressAndStop()
     QCOMPARE(rowsSeen.size(), 2);
     QVERIFY(rowsSeen[0] < rowsSeen[1]);
     QVERIFY(r.cancelled && !r.clean);
-    QCOMPARE(r.rows, rowsSeen[1]);
-    QCOMPARE(f.rowsOf(r.downLoad), rowsSeen[1]);
+    QCOMPARE(r.rows, 0); // stopped: nothing of it kept
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
     QVERIFY(QFileInfo::exists(path));
     QVERIFY(f.prompts.texts().isEmpty()); // stopped: no summary
 }
@@ -350,7 +363,9 @@ void TestImport::databaseNotConnected()
     QVERIFY(QFileInfo::exists(path));
     const QString expected = QStringLiteral("Could not store the events of log file \"") + path
                              + QStringLiteral("\": Connection to DataBase Failed. Nothing of it was stored.");
-    QCOMPARE(f.prompts.texts(), (QStringList{expected, expected}));
+    QVERIFY(f.prompts.texts().isEmpty()); // several files: told in the summary
+    QCOMPARE(rs[0].message, expected);
+    QCOMPARE(rs[1].message, expected);
 }
 
 void TestImport::databaseClosedDuringImport()
@@ -380,16 +395,29 @@ void TestImport::cli_data()
     QTest::addColumn<QStringList>("err");
     QTest::addColumn<QStringList>("backedUp");
 
+    // out: one file's own message, or the summary's lines of several files, simplified.
+    QTest::newRow("one clean file") << QStringList{"AAAAA0001_160101.crs=clean"} << 0 << QStringList{"3" + kHyd}
+                                    << QStringList{} << QStringList{"AAAAA0001_160101.c~s"};
     QTest::newRow("two clean files")
         << QStringList{"AAAAA0001_160101.crs=clean", "LLLLL0002_160101.crs=lattice"} << 0
-        << QStringList{"3" + kHyd, "2 Records were read into Database from Lattice Crane"} << QStringList{}
-        << QStringList{"AAAAA0001_160101.c~s", "LLLLL0002_160101.c~s"};
+        << QStringList{"2 log files: 2 read, 0 not or not wholly read; 5 records stored.", "File Unit Records Log file Message",
+                       "AAAAA0001_160101.crs 0001 3 backed up 3" + kHyd,
+                       "LLLLL0002_160101.crs 0002 2 backed up 2 Records were read into Database from Lattice Crane"}
+        << QStringList{} << QStringList{"AAAAA0001_160101.c~s", "LLLLL0002_160101.c~s"};
     QTest::newRow("one damaged") << QStringList{"AAAAA0001_160101.crs=damaged", "BBBBB0002_160101.crs=clean"} << 1
-                                 << QStringList{"3" + kHyd, "3" + kHyd} << QStringList{"Error Reading Data in Record 1"}
-                                 << QStringList{"BBBBB0002_160101.c~s"};
+                                 << QStringList{"2 log files: 1 read, 1 not or not wholly read; 6 records stored.",
+                                                "File Unit Records Log file Message",
+                                                "AAAAA0001_160101.crs 0001 3 backed up 3" + kHyd,
+                                                "BBBBB0002_160101.crs 0002 3 backed up 3" + kHyd}
+                                 << QStringList{"Error Reading Data in Record 1"}
+                                 << QStringList{"AAAAA0001_160101.c~s", "BBBBB0002_160101.c~s"};
     QTest::newRow("one missing") << QStringList{"AAAAA0001_160101.crs=missing", "BBBBB0002_160101.crs=clean"} << 1
-                                 << QStringList{"3" + kHyd} << QStringList{"Could not read log file"}
-                                 << QStringList{"BBBBB0002_160101.c~s"};
+                                 << QStringList{"2 log files: 1 read, 1 not or not wholly read; 3 records stored.",
+                                                "File Unit Records Log file Message",
+                                                "AAAAA0001_160101.crs 0001 - left Could not read log file "
+                                                "\"%CRANE%/AAAAA0001_160101.crs\": No such file or directory",
+                                                "BBBBB0002_160101.crs 0002 3 backed up 3" + kHyd}
+                                 << QStringList{} << QStringList{"BBBBB0002_160101.c~s"};
     QTest::newRow("no files") << QStringList{} << 2 << QStringList{} << QStringList{"Name at least one log file."}
                               << QStringList{};
 }
@@ -417,7 +445,12 @@ void TestImport::cli()
     f.dm.CloseDBConnection();
     const CliResult r = runCli(args);
     QTEST(r.exitCode, "exitCode");
-    QTEST(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), "out");
+    QStringList outLines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : outLines)
+        line = line.simplified();
+    QFETCH(QStringList, out);
+    out.replaceInStrings(QStringLiteral("%CRANE%"), f.crane);
+    QCOMPARE(outLines, out);
     const QStringList errLines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(errLines.size() >= err.size(), true);
     for (int i = 0; i < err.size(); ++i)
@@ -595,6 +628,10 @@ void TestImport::onlyRegularFiles()
     } else if (kind == QLatin1String("folder")) {
         path = f.crane + QStringLiteral("/AFOLDER01_160101.crs");
         QDir().mkpath(path);
+    } else {
+        // Under a log file's name, so the name passes and the device itself is refused.
+        path = f.crane + QStringLiteral("/ZERO000001_160101.crs");
+        QVERIFY(QFile::link(kind, path));
     }
     TLogFileImporter importer(&f.dm);
     const ImportFileResult r = importer.ReadLogFile(path);

@@ -11,6 +11,7 @@
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
 #include "core/db/schema.h"
+#include "gui/logfile/importsummarydlg.h"
 #include "gui/logfile/logfilecontrol.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
@@ -23,7 +24,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -99,6 +102,7 @@ private slots:
     void walkEndsOnViewerWhenStickWentAway();
     void importFromStick_data();
     void importFromStick();
+    void cancelStopsBetweenFiles();
 };
 
 void TestLogFilePage::maskShowsNamesEndingInCrs()
@@ -413,8 +417,13 @@ void TestLogFilePage::walkReadsTickedFilesInOrder()
         QVERIFY(!seen[i].listEnabled);
         QVERIFY(seen[i].labelShown);
     }
-    // A file that fails is reported and the walk goes on.
-    QCOMPARE(prompts.texts(), QStringList{"Cannot open b.crs"});
+    // A file that fails is reported (several files: in the summary) and the walk goes on.
+    QVERIFY(prompts.texts().isEmpty());
+    QCOMPARE(w.control.Results.size(), 1);
+    QCOMPARE(w.control.Results[0].path, mp + QStringLiteral("/CRANE/b.crs"));
+    QCOMPARE(w.control.Results[0].message, QStringLiteral("Cannot open b.crs"));
+    QVERIFY(w.control.SummaryDlg);
+    QVERIFY(!w.control.StopDlg);
     QCOMPARE(w.group.ReadLogFileBTN->text(), QStringLiteral("Read Log File"));
     QVERIFY(w.group.ReadLogFileBTN->isEnabled());
     QVERIFY(w.page->CheckFileListBox->isEnabled());
@@ -480,13 +489,15 @@ void TestLogFilePage::importFromStick()
     ScriptedPrompter prompts;
     PrompterScope scope(&prompts);
     w.page->CheckAllFilesClick();
+    prompts.shown.clear(); // "3 Files Selected"
     w.group.ReadLogFileBTN->click();
 
-    // The damaged file stays on the stick, unticked; the clean ones are gone from it.
-    QCOMPARE(listed(*w.page), QStringList{"ABCDE1234_160313.crs"});
+    // The damaged file is backed up as the clean ones are, but not deleted unasked (the
+    // question's default is Cancel): then it stays on the stick, unticked.
+    QCOMPARE(listed(*w.page), backup ? QStringList{} : QStringList{"ABCDE1234_160313.crs"});
     QCOMPARE(w.page->CheckedCount(), 0);
     const QStringList backedUp = QDir(BackupFolder()).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(backedUp, backup ? (QStringList{"ABCDE0042_160314.c~s", "ABCDE1234_160312.c~s"}) : QStringList{});
+    QCOMPARE(backedUp, backup ? (QStringList{"ABCDE0042_160314.c~s", "ABCDE1234_160312.c~s", "ABCDE1234_160313.c~s"}) : QStringList{});
 
     // One download record per file, in list order, and the clean files' rows.
     QCOMPARE(dm.Engine().Scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 3);
@@ -494,9 +505,58 @@ void TestLogFilePage::importFromStick()
                                            "FROM DownloadReqTable d ORDER BY DownLoad LIMIT 1 OFFSET ?");
     QCOMPARE(dm.Engine().Scalar(perFile, {0}).toString(), QStringLiteral("0042:2"));
     QCOMPARE(dm.Engine().Scalar(perFile, {1}).toString(), QStringLiteral("1234:3"));
-    QVERIFY2(prompts.texts().filter(QStringLiteral("Error Reading Data in Record")).size() == 1, qPrintable(prompts.texts().join(QLatin1Char('|'))));
+    // On the way only the warning (and before deleting the damaged file, the question); the
+    // counts wait for the one summary.
+    QStringList asked{QStringLiteral("Error Reading Data in Record 1")};
+    if (remove)
+        asked << QStringLiteral("Some Records Corrupt - Continue with Delete?");
+    QCOMPARE(prompts.texts(), asked);
+    QVERIFY(w.control.SummaryDlg);
+    QCOMPARE(w.control.SummaryDlg->SummaryGRD->rowCount(), 3);
+    // The file not read cleanly comes first.
+    QCOMPARE(w.control.SummaryDlg->SummaryGRD->item(0, 0)->text(), QStringLiteral("ABCDE1234_160313.crs"));
+    QCOMPARE(w.control.SummaryDlg->SummaryGRD->item(0, 4)->text(), backup ? QStringLiteral("backed up") : QStringLiteral("left"));
+    QCOMPARE(w.control.SummaryDlg->SummaryGRD->item(1, 3)->text(), QStringLiteral("2 Records were read into Database from Hydraulic Crane"));
+    QCOMPARE(w.control.SummaryDlg->SummaryGRD->item(1, 4)->text(), backup ? QStringLiteral("backed up") : QStringLiteral("deleted"));
+    QCOMPARE(w.control.SummaryDlg->HeadlineLBL->text(), QStringLiteral("3 log files: 2 read, 1 not or not wholly read; 8 records stored."));
     QCOMPARE(w.group.ReadLogFileBTN->text(), QStringLiteral("Read Log File"));
     setDmDataBase(nullptr);
+}
+
+void TestLogFilePage::cancelStopsBetweenFiles()
+{
+    TestHome home;
+    StickFixture fx;
+    const QString mp = fx.addDrive(QStringLiteral("STICK"));
+    for (const char *n : {"a.crs", "b.crs", "c.crs"})
+        touch(mp + QStringLiteral("/CRANE/") + QLatin1String(n));
+    Window w;
+    w.enterPage();
+    w.page->CheckAllFilesClick();
+    QStringList read;
+    w.control.SetReader([&](const QString &path, const ImportProgress &) {
+        [&] { QVERIFY(w.control.StopDlg && w.control.StopDlg->isVisible()); }();
+        read << QFileInfo(path).fileName();
+        w.control.StopDlg->cancel(); // pressed while the first file is read
+        ImportFileResult r;
+        r.path = path;
+        r.message = QStringLiteral("read");
+        w.control.Results.append(r);
+        return true;
+    });
+    ScriptedPrompter prompts;
+    PrompterScope scope(&prompts);
+    w.group.ReadLogFileBTN->click();
+    // The file being read is finished, the rest are left and listed as not read.
+    QCOMPARE(read, QStringList{"a.crs"});
+    QCOMPARE(w.control.Results.size(), 3);
+    QVERIFY(w.control.Results[1].notStarted && w.control.Results[2].notStarted);
+    QVERIFY(w.control.SummaryDlg);
+    QCOMPARE(w.control.SummaryDlg->SummaryGRD->rowCount(), 3);
+    QCOMPARE(w.control.SummaryDlg->SummaryGRD->item(1, 3)->text(), QStringLiteral("Not read: the import was stopped before this file."));
+    QVERIFY(!w.control.StopDlg);
+    QVERIFY(w.group.ReadLogFileBTN->isEnabled());
+    QCOMPARE(listed(*w.page), (QStringList{"a.crs", "b.crs", "c.crs"}));
 }
 
 JT_TEST_MAIN(QApplication, TestLogFilePage)
