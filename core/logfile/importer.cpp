@@ -204,9 +204,10 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
                 sink.refresh();
                 return goOn && sink.connected();
             };
+        // The summary is said below, once the rows are committed (or not at all).
         Parser.ShowSummary = false;
+        const auto summaryBack = qScopeGuard([this] { Parser.ShowSummary = true; });
         result.clean = Parser.ReadLogData(Ms1, &sink, progress);
-        Parser.ShowSummary = true;
         result.cancelled = Parser.Cancelled;
         result.damaged = Parser.Damaged;
         if (result.cancelled) {
@@ -241,7 +242,6 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
         result.loaded = true;
     } catch (const Exception &e) {
         // The writer rolled back: nothing of this file is stored.
-        Parser.ShowSummary = true;
         HandleApplicationException(e);
         say(result, MsgKind::Error,
             QStringLiteral("Could not store the events of log file %1: %2. Nothing of it was stored.").arg(quoted(path), e.message()));
@@ -252,6 +252,10 @@ ImportFileResult TLogFileImporter::ReadLogFileNative(const QByteArray &nativePat
     }
     // Told only once the rows can be read by anyone.
     say(result, MsgKind::Information, TLogFileParser::SummaryText(Parser.CrnType, result.rows));
+    // The warnings went by one at a time (or not at all, suppressed): the summary says why
+    // the file is marked.
+    if (result.damaged && Summarise)
+        result.message += QStringLiteral("; some of its records were damaged or could not be stored.");
 
     // The options are read afresh for every file; Backup on Read wins over Delete on Read.
     // A move loses nothing, so a damaged file is backed up as a clean one is; it is deleted
@@ -294,10 +298,11 @@ void TLogFileImporter::backUp(ImportFileResult &result, const QByteArray &path, 
         reason = e.message();
     }
     result.disposition = ImportFileResult::BackupFailed;
-    say(result, MsgKind::Error, QStringLiteral("Could not move log file %1 to the backup folder: %2. Its events are stored in the "
-                                    "database (download %3); the file was left where it is.")
-                         .arg(quoted(result.path), reason)
-                         .arg(result.downLoad));
+    say(result, MsgKind::Error,
+        QStringLiteral("Could not move log file %1 to the backup folder: %2. Its events are stored in the database "
+                       "(download %3); the file was left where it is.")
+            .arg(quoted(result.path), reason)
+            .arg(result.downLoad));
 }
 
 void TLogFileImporter::remove(ImportFileResult &result, const QByteArray &path)
@@ -308,9 +313,10 @@ void TLogFileImporter::remove(ImportFileResult &result, const QByteArray &path)
         return;
     } catch (const Exception &e) {
         result.disposition = ImportFileResult::DeleteFailed;
-        say(result, MsgKind::Error, QStringLiteral("Could not delete log file %1: %2. Its events are stored in the database "
-                                        "(download %3); the file was left where it is.")
-                             .arg(quoted(result.path), e.message())
-                             .arg(result.downLoad));
+        say(result, MsgKind::Error,
+            QStringLiteral("Could not delete log file %1: %2. Its events are stored in the database (download %3); the "
+                           "file was left where it is.")
+                .arg(quoted(result.path), e.message())
+                .arg(result.downLoad));
     }
 }

@@ -235,7 +235,7 @@ void TestImport::threeFilesSecondDamaged()
     QCOMPARE(f.prompts.texts(), (QStringList{QStringLiteral("Error Reading Data in Record 1"),
                                              QStringLiteral("Some Records Corrupt - Continue with Delete?")}));
     QCOMPARE(rs[0].message, QStringLiteral("2") + kHyd);
-    QCOMPARE(rs[1].message, QStringLiteral("3") + kHyd);
+    QCOMPARE(rs[1].message, QStringLiteral("3") + kHyd + QStringLiteral("; some of its records were damaged or could not be stored."));
     QCOMPARE(rs[2].message, QStringLiteral("4") + kHyd);
 }
 
@@ -407,7 +407,8 @@ void TestImport::cli_data()
     QTest::newRow("one damaged") << QStringList{"AAAAA0001_160101.crs=damaged", "BBBBB0002_160101.crs=clean"} << 1
                                  << QStringList{"2 log files: 1 read, 1 not or not wholly read; 6 records stored.",
                                                 "File Unit Records Log file Message",
-                                                "AAAAA0001_160101.crs 0001 3 backed up 3" + kHyd,
+                                                "AAAAA0001_160101.crs 0001 3 backed up 3" + kHyd
+                                                    + "; some of its records were damaged or could not be stored.",
                                                 "BBBBB0002_160101.crs 0002 3 backed up 3" + kHyd}
                                  << QStringList{"Error Reading Data in Record 1"}
                                  << QStringList{"AAAAA0001_160101.c~s", "BBBBB0002_160101.c~s"};

@@ -141,6 +141,8 @@ private slots:
     void severalFilesOneSummary();
     void stopBetweenFiles();
     void cliSummary();
+    void cliDeletesDamagedOnlyWithYes_data();
+    void cliDeletesDamagedOnlyWithYes();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -412,7 +414,7 @@ void TestImportRule::severalFilesOneSummary()
     QCOMPARE(rs.size(), 4);
     QCOMPARE(rs[0].message, QStringLiteral("3") + kHyd);
     QVERIFY(rs[1].message.startsWith(QStringLiteral("No event record could be read from log file \"%1\"").arg(paths[1])));
-    QCOMPARE(rs[2].message, QStringLiteral("3") + kHyd);
+    QCOMPARE(rs[2].message, QStringLiteral("3") + kHyd + QStringLiteral("; some of its records were damaged or could not be stored."));
     QVERIFY(rs[3].message.startsWith(QStringLiteral("Log file \"%1\" was not read").arg(paths[3])));
 
     const QList<ImportSummaryRow> rows = ImportSummaryRows(rs);
@@ -476,6 +478,37 @@ void TestImportRule::cliSummary()
              qPrintable(out[3]));
     QVERIFY(QFileInfo::exists(random));
     QCOMPARE(backedUp(), QStringList{"AAAAA0001_160101.c~s"});
+}
+
+void TestImportRule::cliDeletesDamagedOnlyWithYes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("clean") << "clean" << false << true;
+    QTest::newRow("damaged, the question's default") << "record skipped" << false << false;
+    QTest::newRow("damaged, --yes") << "record skipped" << true << true;
+}
+
+void TestImportRule::cliDeletesDamagedOnlyWithYes()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, yes);
+    QFETCH(bool, deleted);
+    const QString dbFile = m_home->path() + QStringLiteral("/JibTrcrDB.mdb");
+    CreateEmptyDatabase(dbFile);
+    setOptions(false, true);
+    const QString path = writeFile(m_home->path() + QStringLiteral("/stick/CRANE"), QStringLiteral("ABCDE1234_160312.crs"), logFile(kind));
+    QStringList args{QStringLiteral("import"), QStringLiteral("--db"), dbFile, path};
+    if (yes)
+        args << QStringLiteral("--yes");
+    const CliResult r = runCli(args);
+    QCOMPARE(QFileInfo::exists(path), !deleted);
+    const QStringList out = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(out.value(0), QStringLiteral("3") + kHyd);
+    QCOMPARE(out.contains(kDeleteQuestion), kind != QLatin1String("clean"));
+    // A damaged file needs a look, deleted or not.
+    QCOMPARE(r.exitCode, kind == QLatin1String("clean") ? 0 : 1);
 }
 
 JT_TEST_MAIN(QCoreApplication, TestImportRule)
