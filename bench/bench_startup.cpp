@@ -6,7 +6,7 @@
 //   bench_startup [RUNS]   (default 5; both large files are kept in /tmp between runs)
 // JT_BENCH_PHASES=1 also prints each start's phases (windows made, shown, painted);
 // JT_BENCH_LARGE_ONLY=1 runs only starts on the large file (for a profiler).
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "core/app/info.h"
 #include "gui/app/mainfrm.h"
 #include "core/app/paths.h"

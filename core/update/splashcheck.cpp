@@ -1,7 +1,6 @@
 #include "core/update/splashcheck.h"
 
 #include "core/app/clock.h"
-#include "core/app/databasesearch.h"
 #include "core/app/errorlog.h"
 #include "core/app/info.h"
 #include "core/update/webupdate.h"
@@ -30,6 +29,12 @@ QString VersionCheckOutcomeText(VersionCheckOutcome outcome)
     case VersionCheckOutcome::NoNewVersion: return SplashText::NoNewVersion;
     }
     return SplashText::Offline;
+}
+
+QString VersionCheckText(const QDateTime &when)
+{
+    const QLocale loc = QLocale::system();
+    return loc.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(when.time(), QLocale::LongFormat);
 }
 
 std::optional<QDateTime> ReadVersionCheckText(const QString &text, const QDate &reference)

@@ -36,6 +36,8 @@ enum class VersionCheckOutcome { Offline, NewVersion, NoNewVersion };
 VersionCheckOutcome RunVersionCheck(UpdateChecker &checker);
 QString VersionCheckOutcomeText(VersionCheckOutcome outcome);
 
+// "Version Check" text for a moment: the user's short date and long time.
+QString VersionCheckText(const QDateTime &when);
 // "Version Check" read back in the user's short date and long time format. A two-digit year
 // is taken in the century nearest the reference day. Nothing when the text does not read.
 std::optional<QDateTime> ReadVersionCheckText(const QString &text, const QDate &reference);

@@ -1,8 +1,8 @@
 #include "gui/app/mainfrm.h"
 
 #include "core/app/clock.h"
-#include "core/app/databasesearch.h"
-#include "gui/app/dataloggergroup.h"
+#include "core/startup/databasesearch.h"
+#include "gui/common/dataloggergroup.h"
 #include "core/app/guard.h"
 #include "core/app/info.h"
 #include "gui/app/logfileoptions.h"
@@ -17,6 +17,7 @@
 #include "gui/help/helpkey.h"
 #include "core/help/helptopics.h"
 #include "core/db/datamodule.h"
+#include "core/update/splashcheck.h"
 #include "core/update/updatesettings.h"
 #include "core/update/webupdate.h"
 #include "gui/app/program.h"

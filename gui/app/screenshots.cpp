@@ -1,6 +1,6 @@
 #include "gui/app/screenshots.h"
 
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/app/mainfrm.h"
 #include "gui/fleet/fleetsummarypage.h"
 #include "gui/app/program.h"

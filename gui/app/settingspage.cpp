@@ -2,7 +2,7 @@
 
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
-#include "gui/app/filechooser.h"
+#include "gui/common/filechooser.h"
 #include "core/app/guard.h"
 #include "core/app/info.h"
 #include "core/app/paths.h"

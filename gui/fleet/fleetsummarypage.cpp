@@ -6,7 +6,7 @@
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
 #include "core/views/downloadlist.h"
-#include "gui/app/filechooser.h"
+#include "gui/common/filechooser.h"
 #include "gui/fleet/heatmap.h"
 
 #include <QBarCategoryAxis>

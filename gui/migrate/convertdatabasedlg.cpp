@@ -1,7 +1,7 @@
 #include "gui/migrate/convertdatabasedlg.h"
 
 #include "core/app/prompter.h"
-#include "gui/app/filechooser.h"
+#include "gui/common/filechooser.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

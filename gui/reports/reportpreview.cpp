@@ -5,7 +5,7 @@
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/reports/reportjob.h"
-#include "gui/app/filechooser.h"
+#include "gui/common/filechooser.h"
 
 #include <QApplication>
 #include <QComboBox>

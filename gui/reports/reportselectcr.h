@@ -1,7 +1,7 @@
 #pragma once
 // "Select Report": a range of days (or all), one unit by its plant ID or every registered unit,
 // then "Print" shows the report in the preview.
-#include "gui/views/dbnavigator.h"
+#include "gui/common/dbnavigator.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "core/usblink/hidapitransport.h"
 #include "core/usblink/hiddevicewatch.h"
 #include "core/usblink/simulatedunit.h"
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/usblink/debugsheet.h"
 #include "gui/views/dbviewerpage.h"
 

@@ -11,7 +11,7 @@
 #include "core/views/eventcounter.h"
 #include "core/views/eventdatamodel.h"
 #include "core/views/eventformat.h"
-#include "gui/app/filechooser.h"
+#include "gui/common/filechooser.h"
 #include "gui/views/frozencolumn.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // its navigator and the number of logged events. The page's download list holds the current
 // download, which the report dialog and the fleet page share; the page tells the main window
 // the current unit's description.
-#include "gui/views/dbnavigator.h"
+#include "gui/common/dbnavigator.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "Unit Register" page: the registered units, their navigator and the description of
 // the current unit, edited in place.
-#include "gui/views/dbnavigator.h"
+#include "gui/common/dbnavigator.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 // with its lock, passwords and database file dialog, the import option boxes, and "Clear Old
 // Records" with the counter after it.
 #include "core/app/clock.h"
-#include "core/app/databasesearch.h"
-#include "gui/app/dataloggergroup.h"
+#include "core/update/splashcheck.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/app/shutdownnotice.h"
 #include "core/app/errorlog.h"
 #include "gui/app/settingspage.h"

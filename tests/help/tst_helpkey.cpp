@@ -1,6 +1,6 @@
 // F1 and the Help menu in the running program: the manual page of the focused control.
 #include "core/help/helptopics.h"
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/app/settingspage.h"
 #include "gui/help/helpkey.h"
 #include "gui/help/helpwindow.h"

@@ -4,7 +4,7 @@
 #include "tests/logfile/stickfixture.h"
 #include "tests/views/programfixture.h"
 
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/logfile/logfilecontrol.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"

@@ -2,7 +2,7 @@
 #include "core/app/clock.h"
 #include "core/reports/reportjob.h"
 #include "core/views/equipmentmodel.h"
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/reports/reportpreview.h"
 #include "gui/reports/reportselectcr.h"
 #include "gui/views/unitregisterpage.h"

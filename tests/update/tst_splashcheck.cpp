@@ -1,7 +1,6 @@
 // The splash screen's daily check, stepped tick by tick with a manual timer and the test
 // clock: which messages show, when the screen closes, what "Version Check" holds afterwards.
 #include "core/app/clock.h"
-#include "core/app/databasesearch.h"
 #include "core/app/errorlog.h"
 #include "core/app/info.h"
 #include "core/update/splashcheck.h"

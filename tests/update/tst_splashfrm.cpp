@@ -1,7 +1,7 @@
 // The splash screen and the update commands of the main window, in the program's real start
 // order, against an FTP server on loopback.
 #include "core/app/clock.h"
-#include "core/app/databasesearch.h"
+#include "core/update/splashcheck.h"
 #include "core/app/version.h"
 #include "core/update/updatesettings.h"
 #include "core/update/webupdate.h"

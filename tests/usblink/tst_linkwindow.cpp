@@ -3,7 +3,7 @@
 // and Yes clears the unit; the Debug Sheet's buttons, memos and event-word decoding.
 #include "core/usblink/simulatedunit.h"
 #include "core/vocab/vocab.h"
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/app/settingspage.h"
 #include "gui/usblink/debugsheet.h"
 #include "gui/usblink/usblinkcontrol.h"

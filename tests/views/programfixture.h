@@ -1,7 +1,7 @@
 #pragma once
 // The desktop program in a test: a fresh home, no sticks, scripted message boxes and file
 // dialogs, an event database made for the test, and the windows made in their real order.
-#include "gui/app/filechooser.h"
+#include "gui/common/filechooser.h"
 #include "core/app/info.h"
 #include "gui/app/mainfrm.h"
 #include "core/app/paths.h"

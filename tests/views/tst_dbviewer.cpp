@@ -1,6 +1,6 @@
 // The database viewer: row clicks, the navigator, sorting, the unit description and the
 // Event Data view of the current download.
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "gui/views/dbviewerpage.h"
 #include "gui/views/frozencolumn.h"
 #include "core/views/downloadsmodel.h"

@@ -1,6 +1,6 @@
 // The unit register: adding with the serial-number dialog (duplicates, letter case, empty),
 // deleting with its question, editing a description, and the viewer following the register.
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 #include "core/views/equipmentmodel.h"
 #include "tests/views/programfixture.h"
 #include "gui/views/unitregisterpage.h"

@@ -1,4 +1,4 @@
-#include "core/app/databasesearch.h"
+#include "core/startup/databasesearch.h"
 
 #include "core/app/info.h"
 #include "core/app/paths.h"
@@ -8,10 +8,8 @@
 #include "core/migrate/conversionoffer.h"
 #include "core/migrate/jetreader.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace {
 bool isFile(const QString &path)
@@ -110,10 +108,4 @@ bool OfferNewDatabase()
     }
     Info().SetVariable(ivDATABASEPATH, folder);
     return true;
-}
-
-QString VersionCheckText(const QDateTime &when)
-{
-    const QLocale loc = QLocale::system();
-    return loc.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(when.time(), QLocale::LongFormat);
 }

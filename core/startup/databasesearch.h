@@ -18,6 +18,3 @@ bool OfferNewDatabase();
 // database. The folder of an installed program is no place for a database, so there the
 // offer comes first and the missing file is named only when the offer is declined.
 bool FindOrOfferDatabase(const QString &appPath);
-
-// "Version Check" text for a moment: the user's short date and long time.
-QString VersionCheckText(const class QDateTime &when);

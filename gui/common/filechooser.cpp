@@ -1,4 +1,4 @@
-#include "gui/app/filechooser.h"
+#include "gui/common/filechooser.h"
 
 #include <QFileDialog>
 

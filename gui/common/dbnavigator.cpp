@@ -1,4 +1,4 @@
-#include "gui/views/dbnavigator.h"
+#include "gui/common/dbnavigator.h"
 
 #include <QHBoxLayout>
 #include <QStyle>

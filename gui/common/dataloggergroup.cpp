@@ -1,4 +1,4 @@
-#include "gui/app/dataloggergroup.h"
+#include "gui/common/dataloggergroup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
