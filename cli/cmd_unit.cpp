@@ -57,7 +57,7 @@ bool readCraneId(TUsbLink &link)
     if (!link.ReadingCraneId())
         return false;
     waitFor(link, &TUsbLink::craneIdReadEnded);
-    return link.DownloadEnabled;
+    return link.DownloadEnabled();
 }
 
 int unit(const CliArgs &a)
@@ -78,14 +78,14 @@ int unit(const CliArgs &a)
         hid = std::make_unique<THidapiTransport>();
     TUsbLink link;
     link.SetTransport(hid.get());
-    link.USBEnabled = true;
-    link.AskToClearAfterDownload = false; // clearing is its own command here
+    link.SetEnabled(true);
+    link.SetAskToClearAfterDownload(false); // clearing is its own command here
 
     if (verb == QLatin1String("list")) {
         int found = 0;
         for (int i = 0; i < hid->DeviceCount(); ++i) {
             const HidDeviceEntry d = hid->Device(i);
-            if (!TUsbLink::IsDisplayUnit(d))
+            if (!TLinkSession::IsDisplayUnit(d))
                 continue;
             ++found;
             cliOut(d.Path + QLatin1Char('\t') + d.NameFriendly + QLatin1Char('\t') + d.InstanceId);
@@ -115,7 +115,7 @@ int unit(const CliArgs &a)
     if (!readCraneId(link))
         return kExitFailed;
     if (verb == QLatin1String("id")) {
-        cliOut(link.CraneInfo);
+        cliOut(link.CraneInfo());
         return kExitOk;
     }
 
@@ -123,8 +123,8 @@ int unit(const CliArgs &a)
     if (!link.Downloading())
         return kExitFailed;
     waitFor(link, &TUsbLink::downloadEnded);
-    cliOut(QStringLiteral("%1 records downloaded as download %2").arg(link.RowsStored).arg(link.LastDownload));
-    return link.DownloadComplete ? kExitOk : kExitFailed;
+    cliOut(QStringLiteral("%1 records downloaded as download %2").arg(link.RowsStored()).arg(link.LastDownload()));
+    return link.DownloadComplete() ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -1,18 +1,16 @@
 #pragma once
-// The link to a display unit on the USB cable: finding and opening the unit, the requests
-// for its crane identifier, board type and log, clearing the log, and storing a download in
-// the event database. Every answer is handled on the owner's thread, one at a time, in the
-// order it arrived. Messages leave through the prompter; the windows follow stateChanged().
-#include "core/usblink/hidreport.h"
-#include "core/usblink/hidtransport.h"
+// The link to a display unit as the windows and the command line use it: the protocol
+// session, the download sink, and between them what the user sees and is asked. Captions are
+// worked out here, every message and question goes through the prompter, and the Debug
+// Sheet's decoding of a typed event word lives here too. The windows follow stateChanged().
+#include "core/usblink/downloadsink.h"
+#include "core/usblink/linksession.h"
 
 #include <QObject>
 #include <QTimer>
 #include <optional>
 
 class TdmDataBase;
-
-enum tClearState : quint8 { csIdle = 0, csRequested = 1, csSent = 2, csAcknowledged = 3 };
 
 // "Get LogEvent" on the debug page: a typed-in event word taken apart.
 struct LogEventText {
@@ -26,84 +24,54 @@ class TUsbLink : public QObject {
     Q_OBJECT
 public:
     static const QString kNoCraneInfo; // "No crane information available"
-    static constexpr int kAnswerWaitMs = 2000;
-    static constexpr int kRetries = 3;
-    static constexpr int kClearTickMs = 150;
-    // Clear-log requests wait about as long as the others before they are sent again.
-    static constexpr int kClearWaitTicks = (kAnswerWaitMs + kClearTickMs - 1) / kClearTickMs;
+    // Rows that came in are written at the latest this long after they arrived.
+    static constexpr int kFlushMs = 500;
 
     explicit TUsbLink(QObject *parent = nullptr);
-    ~TUsbLink() override;
 
-    // The door to the unit (not owned; null: no unit can be reached).
-    void SetTransport(THidTransport *transport);
-    THidTransport *Transport() const { return m_hid; }
+    TLinkSession &Session() { return m_session; }
+    const TLinkSession &Session() const { return m_session; }
+    void SetTransport(THidTransport *transport) { m_session.SetTransport(transport); }
+    THidTransport *Transport() const { return m_session.Transport(); }
     // Where downloads go; without one, the process's data module.
-    void SetDataModule(TdmDataBase *dm) { m_dm = dm; }
-    // Tests step the timers themselves: no timer then runs by the clock.
+    void SetDataModule(TdmDataBase *dm) { m_sink.SetDataModule(dm); }
     void SetTimersSteppedByHand(bool byHand);
-
-    // --- Connection.
-    static bool IsDisplayUnit(const HidDeviceEntry &device);
-    bool USBEnabled = false;
-    // Selects every display unit in the device list in turn (the last one stays selected)
-    // and opens it when USBEnabled, closes it otherwise. A unit that cannot be opened is
-    // reported (with the reason, e.g. permission denied) and false returned.
-    bool Connect();
-    void Disconnect();
-    void DeviceChange();
-    bool DeviceOpen() const;
-    QString ConnectCaption; // empty until the first Connect
-
-    // --- What the windows show.
-    QString CraneInfo = kNoCraneInfo; // the "Currently Linked to :-" field
-    QString BoardTypeCaption;         // equipment type the unit reported
-    QString DatabaseModeCaption = QStringLiteral("Database Disabled");
-    bool DownloadEnabled = false;
-    bool Downloading() const { return m_exchange == exDownload; }
-    bool ReadingCraneId() const { return m_exchange == exCraneId; }
-
-    // --- Protocol state.
-    QByteArray OutStr;   // transmit buffer, kOutStrSize bytes
-    QByteArray HidRxBuf; // receive buffer: eight little-endian words at bytes 1..16
-    quint16 LogPos = 0;
-    bool LogPage2 = false;
-    quint16 DwnldRecrd = 0;
-    quint16 CrnIDPos = kCraneIdFirst;
-    bool LogToDataBase = false;
-    quint8 CrnType = 0; // the board-type byte as the unit sent it, bit 7 included
-    // The equipment type that selects names: bit 7 of the board-type byte means nothing to
-    // them (the type's own name ignores it too).
-    quint8 RuleType() const { return CrnType & 0x7F; }
-    tClearState ClrState = csIdle;
-    // After a download's last record the user is asked whether to clear the unit.
-    bool AskToClearAfterDownload = true;
-    int RowsStored = 0;       // event rows of the current or last download
-    bool DownloadComplete = false; // the last download reached the end of the unit's log
-    qint32 LastDownload = 0;  // its download record
+    // The open state Connect asks for ("USB Link" on).
+    void SetEnabled(bool on) { m_session.SetEnabled(on); }
+    // After a download's last record the user is asked whether to clear the unit; the
+    // command line clears with a command of its own.
+    void SetAskToClearAfterDownload(bool ask) { m_askToClear = ask; }
 
     // --- Commands.
+    // False when a unit was found but could not be opened (the reason was shown).
+    bool Connect();
+    void Disconnect() { m_session.Disconnect(); }
+    void DeviceChange() { m_session.DeviceChange(); }
+    bool DeviceOpen() const { return m_session.DeviceOpen(); }
     // quiet: a start-up read that finds no unit says nothing.
     void GetCraneID(bool quiet = false);
     void Download();
-    void StopDownload();
-    void ReadBoardType();
-    void ClearLoggedData();
+    void StopDownload() { m_session.StopDownload(); }
+    void ReadBoardType() { m_session.ReadBoardType(); }
+    void ClearLoggedData() { m_session.RequestClear(); }
     void DatabaseModeClick();
     LogEventText GetLogEvent(qint64 typed);
 
-    // --- Events.
-    void AfterReceive(const QByteArray &report);
-    void TransportClosed();
-    void ClrLogTimerTimer();
-    void AnswerTimerTimer();
-    bool ClrLogTimerEnabled() const { return m_clrTimerOn; }
-    bool AnswerTimerRunning() const { return m_answerTimerOn; }
+    // --- What the windows show.
+    const QString &ConnectCaption() const { return m_connectCaption; } // empty until the first Connect
+    QString CraneInfo() const; // the "Currently Linked to :-" field
+    const QString &BoardTypeCaption() const { return m_boardTypeCaption; }
+    // The board-type byte as the unit sent it, for the Debug Sheet ("0x82"); empty until read.
+    QString BoardTypeByte() const;
+    const QString &DatabaseModeCaption() const { return m_databaseModeCaption; }
+    bool DownloadEnabled() const { return m_session.CraneIdRead() && !m_session.Downloading(); }
+    bool Downloading() const { return m_session.Downloading(); }
+    bool ReadingCraneId() const { return m_session.ReadingCraneId(); }
 
-    // --- The download's database side.
-    qint32 DownloadTableUpdateUSB();
-    // Stores the record just accepted; true when it marked the end of the log.
-    bool EventTableUpdateUSB();
+    // --- The current or last download.
+    qint32 LastDownload() const { return m_sink.DownLoad(); }
+    int RowsStored() const { return m_sink.RowsStored(); }
+    bool DownloadComplete() const { return m_complete; } // it reached the end of the unit's log
 
 signals:
     void stateChanged();
@@ -116,32 +84,25 @@ signals:
     void clearEnded(bool ok);
 
 private:
-    enum Exchange { exNone, exCraneId, exDownload };
-    TdmDataBase *dataModule() const;
-    void request(quint8 mode, quint8 command, quint16 p1, quint16 p2, const QString &label);
-    void sendOutStr(const QString &label);
-    void storeWord(int k, quint16 w);
-    void craneIdAnswer(const HidInReport_t &a);
-    void finishCraneId(bool ok);
-    void finishDownload();
-    void endExchange(const QString &why);
-    void setClrTimer(bool on);
-    void setAnswerTimer(bool on);
+    void sessionChanged();
+    void answerCounted(int answers);
+    void recordArrived(const HidLogRecord &record);
+    bool flush();
+    void downloadFinished(TLinkSession::End why);
+    void craneIdFinished(TLinkSession::End why);
+    void clearFinished(TLinkSession::ClearEnd how);
+    void storeFailed(const std::exception &e);
 
-    THidTransport *m_hid = nullptr;
-    TdmDataBase *m_dm = nullptr;
-    QTimer m_clrTimer;
-    QTimer m_answerTimer;
+    TLinkSession m_session;
+    TDownloadSink m_sink;
+    QTimer m_flushTimer;
     bool m_byHand = false;
-    bool m_clrTimerOn = false;
-    bool m_answerTimerOn = false;
-    Exchange m_exchange = exNone;
-    QByteArray m_waitingFor; // the request sent again when no answer comes
-    int m_retries = 0;
-    int m_clearTicks = 0;
-    int m_clearRetries = 0;
-    bool m_disconnecting = false;
-    int m_openIndex = -1;
-    qint32 m_downLoad = 0; // the record the running download stores under
-    std::optional<HidLogRecord> m_accepted;
+    bool m_askToClear = true;
+    bool m_craneIdAsked = false;
+    bool m_complete = false;
+    bool m_storeFailed = false; // this download's rows had nowhere to go; said once
+    bool m_modeSeen = false;
+    QString m_connectCaption;
+    QString m_boardTypeCaption;
+    QString m_databaseModeCaption = QStringLiteral("Database Disabled");
 };

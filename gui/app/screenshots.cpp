@@ -260,7 +260,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
         c->ConnectBtnClick();
         c->GetCraneIDBtnClick();
-        runUntil([&] { return !link.ReadingCraneId() && !link.BoardTypeCaption.isEmpty(); });
+        runUntil([&] { return !link.ReadingCraneId() && !link.BoardTypeCaption().isEmpty(); });
         shot(w, QStringLiteral("10-usb-link"));
         screenShot(QStringLiteral("10-usb-link"));
         // The question at the end of the download is pictured and answered No.
@@ -276,7 +276,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         });
         answer.start();
         c->DownloadBtnClick();
-        runUntil([&] { return link.DwnldRecrd >= 400 || !link.Downloading(); });
+        runUntil([&] { return link.Session().Answers() >= 400 || !link.Downloading(); });
         shot(w, QStringLiteral("11-usb-link-downloading"));
         runUntil([&] { return !link.Downloading() && !answer.isActive(); });
         w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvEventData);

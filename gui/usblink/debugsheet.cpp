@@ -105,8 +105,9 @@ TDebugSheet::TDebugSheet(QWidget *parent) : QWidget(parent)
     EventTypeLBL = dataLabel(QStringLiteral("Event Type"), "EventTypeLBL", this, 467);
     EventStringLBL = dataLabel(QStringLiteral("Event String"), "EventStringLBL", this, 486);
     ErrorOnOffLBL = dataLabel(QStringLiteral("Error On/Off"), "ErrorOnOffLBL", this, 505);
+    BoardTypeLBL = dataLabel(QStringLiteral("Board Type"), "BoardTypeLBL", this, 524);
 
-    setMinimumSize(680, 530);
+    setMinimumSize(680, 550);
 
     connect(ClearMemoBTN, &QPushButton::clicked, this, GuardedSlot(this, &TDebugSheet::ClearMemoBTNClick));
     connect(GetLogEventBTN, &QPushButton::clicked, this, GuardedSlot(this, &TDebugSheet::GetLogEventBTNClick));
@@ -153,8 +154,10 @@ void TDebugSheet::ShowLinkState()
 {
     if (!m_link)
         return;
-    SaveToDataBaseGB->setText(m_link->DatabaseModeCaption);
-    LogPosEDT->setText(QString::number(m_link->LogPos));
+    SaveToDataBaseGB->setText(m_link->DatabaseModeCaption());
+    LogPosEDT->setText(QString::number(m_link->Session().LogPos()));
+    // The byte as it came, bit 7 included; the type's name stands beside the identifier.
+    BoardTypeLBL->setText(m_link->BoardTypeByte().isEmpty() ? QStringLiteral("Data") : m_link->BoardTypeByte());
 }
 
 bool TDebugSheet::eventFilter(QObject *watched, QEvent *event)

@@ -48,6 +48,7 @@ public:
     QLabel *EventTypeLBL;
     QLabel *EventStringLBL;
     QLabel *ErrorOnOffLBL;
+    QLabel *BoardTypeLBL; // the board-type byte the unit sent
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -79,7 +79,7 @@ void TUsbLinkControl::ApplySetting()
     if (on == m_on && m_w.group->ConnectBtn->isHidden() != on)
         return;
     m_on = on;
-    Link.USBEnabled = on;
+    Link.SetEnabled(on);
     if (on && !g_simulated && !m_watch) {
         m_watch = std::make_unique<THidDeviceWatch>();
         connect(m_watch.get(), &THidDeviceWatch::deviceChange, this, [this] { Guarded([this] { Link.DeviceChange(); }); });
@@ -158,11 +158,11 @@ void TUsbLinkControl::ClearLogGBClick()
 void TUsbLinkControl::ShowState()
 {
     TDataLoggerGroup *g = m_w.group;
-    m_w.craneInfo->setText(Link.CraneInfo);
-    m_w.craneType->setText(Link.BoardTypeCaption);
-    if (!Link.ConnectCaption.isEmpty())
-        g->ConnectBtn->setText(Link.ConnectCaption);
-    g->DownloadBtn->setEnabled(Link.DownloadEnabled && !Link.Downloading());
+    m_w.craneInfo->setText(Link.CraneInfo());
+    m_w.craneType->setText(Link.BoardTypeCaption());
+    if (!Link.ConnectCaption().isEmpty())
+        g->ConnectBtn->setText(Link.ConnectCaption());
+    g->DownloadBtn->setEnabled(Link.DownloadEnabled());
     g->StopDownLoadBTN->setEnabled(Link.Downloading());
     g->GetCraneIDBtn->setEnabled(!Link.Downloading());
 }

@@ -426,12 +426,21 @@ private slots:
         row(QStringLiteral("2016-04-01 00:00:00.000"), QStringLiteral(" OVERLOAD \nsecond line"), 12, 10);
         row(QStringLiteral("2016-04-02 10:00:00.000"), QStringLiteral("Something else"), 3, 10);
         w->commit();
+        // A later, lighter download of the same month leaves the month's peak as it was.
+        {
+            auto later = db.dm.BeginDownload(QStringLiteral("AB12"));
+            CraneEventRow r = db.event(QStringLiteral("2016-04-20 10:00:00.000"), QStringLiteral("Something else"));
+            r.LiftedLoad = 6;
+            r.RatedCap = 10;
+            QVERIFY(later->append(r));
+            later->commit();
+        }
         const QList<FleetMonth> rows = FleetSummary(db.dm.Engine());
         QStringList lines;
         for (const FleetMonth &m : rows)
             lines << FleetSummaryCsvFields(m).join(QLatin1Char(','));
         QCOMPARE(lines, (QStringList{QStringLiteral("AB12,2016-03,1,0,0,0,0,95.0,0,0,1,0,0"),
-                                     QStringLiteral("AB12,2016-04,1,0,0,0,0,120.0,1,0,0,0,1")}));
+                                     QStringLiteral("AB12,2016-04,1,0,0,0,0,120.0,1,1,0,0,1")}));
         const LoadSeries load = LoadOverTime(db.dm.Engine(), w->downLoad());
         QCOMPARE(load.rows, 3);
         QCOMPARE(load.overloads.size(), 2);

@@ -83,9 +83,11 @@ struct LinkFixture {
         dm.OpenDBConnection(file);
         link.SetDataModule(&dm);
         link.SetTimersSteppedByHand(true);
-        link.USBEnabled = true;
+        link.SetEnabled(true);
     }
     ~LinkFixture() { setInfoForTesting(nullptr); }
+
+    TLinkSession &session() { return link.Session(); }
 
     // Lets answers on their way arrive, and the requests they cause be answered, until the
     // unit has nothing more to say.
@@ -109,7 +111,7 @@ struct LinkFixture {
         QVERIFY(link.DeviceOpen());
         link.GetCraneID();
         settle(unit);
-        QVERIFY(link.DownloadEnabled);
+        QVERIFY(link.DownloadEnabled());
     }
 
     // Runs a download to its end, stepping the answer timer whenever the unit falls silent.
@@ -119,7 +121,7 @@ struct LinkFixture {
         for (int guard = 0; link.Downloading() && guard < 100000; ++guard) {
             settle(unit);
             if (link.Downloading())
-                link.AnswerTimerTimer();
+                link.Session().AnswerTimeout();
         }
     }
 

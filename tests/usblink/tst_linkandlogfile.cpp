@@ -114,10 +114,10 @@ private slots:
         f.readId(unit);
         f.prompts.answers << mbNo;
         f.download(unit);
-        QVERIFY(f.link.DownloadComplete);
+        QVERIFY(f.link.DownloadComplete());
 
         const QList<StoredRow> byFile = rowsOf(f.dm, imported.downLoad);
-        const QList<StoredRow> byLink = rowsOf(f.dm, f.link.LastDownload);
+        const QList<StoredRow> byLink = rowsOf(f.dm, f.link.LastDownload());
         QCOMPARE(byLink.size(), byFile.size());
         QCOMPARE(byFile.size(), kEvents.size() - 1); // type 8 is no event on either road
         int alarms = 0;

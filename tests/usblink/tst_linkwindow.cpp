@@ -96,13 +96,13 @@ private slots:
         QCOMPARE(f.countText(), QStringLiteral("1000"));
         QVERIFY(f.downloads()->CurrentRow());
         QCOMPARE(f.downloads()->CurrentRow()->CraneID, QStringLiteral("SIM-0001"));
-        QCOMPARE(f.downloads()->CurrentRow()->DownLoad, link.LastDownload);
+        QCOMPARE(f.downloads()->CurrentRow()->DownLoad, link.LastDownload());
 
         // Yes cleared the unit on the following ticks.
         auto *unit = static_cast<TSimulatedUnit *>(w->UsbLinkControl->Transport());
-        link.ClrLogTimerTimer();
-        QTRY_COMPARE(link.ClrState, csAcknowledged);
-        link.ClrLogTimerTimer();
+        link.Session().ClearTick();
+        QTRY_COMPARE(link.Session().ClearState(), csAcknowledged);
+        link.Session().ClearTick();
         QVERIFY(unit->Log.isEmpty());
         QCOMPARE(f.prompts.texts().last(), QStringLiteral("Remote Display Data Cleared"));
 
@@ -137,7 +137,10 @@ private slots:
         ProgramFixture f;
         TMainFrm *w = startWithLink(f, false);
         TDebugSheet *d = w->DebugSHT;
-        w->UsbLinkControl->Link.CrnType = quint8(craneType);
+        QByteArray boardType(21, '\0'); // the unit names its type
+        boardType[2] = char(craneType);
+        boardType[17] = char(haBoardType);
+        w->UsbLinkControl->Link.Session().Receive(boardType);
         d->USBData1EDT->setValue(typed);
         d->GetLogEventBTN->click();
         QCOMPARE(d->EventLBL->text(), event);
@@ -175,10 +178,10 @@ private slots:
         d->ClearLogGB->click();
         d->ClearLogGB->click();
         w->ClearDisplayUnit->trigger();
-        link.ClrLogTimerTimer();
-        QTRY_COMPARE(link.ClrState, csAcknowledged);
-        link.ClrLogTimerTimer();
-        link.ClrLogTimerTimer();
+        link.Session().ClearTick();
+        QTRY_COMPARE(link.Session().ClearState(), csAcknowledged);
+        link.Session().ClearTick();
+        link.Session().ClearTick();
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Remote Display Data Cleared")});
         QCOMPARE(d->TxMemo->toPlainText().count(QStringLiteral("[ClrLog]")), 1);
 
@@ -186,7 +189,8 @@ private slots:
         static_cast<TSimulatedUnit *>(w->UsbLinkControl->Transport())->BoardType = 0x82;
         d->ReadBoardTypeBTN->click();
         QTRY_COMPARE(w->CrnTypePNL->text(), QStringLiteral("Lattice"));
-        QCOMPARE(int(link.CrnType), 0x82);
+        QCOMPARE(int(link.Session().BoardType().value()), 0x82);
+        QCOMPARE(d->BoardTypeLBL->text(), QStringLiteral("0x82"));
     }
 };
 

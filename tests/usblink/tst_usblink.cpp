@@ -56,11 +56,11 @@ private slots:
         hid.list = devices;
         hid.DeviceIndex = -1;
         f.link.SetTransport(&hid);
-        f.link.USBEnabled = enabled;
+        f.link.SetEnabled(enabled);
         QVERIFY(f.link.Connect());
         QCOMPARE(hid.DeviceIndex, selected);
         QCOMPARE(hid.Active(), open);
-        QCOMPARE(f.link.ConnectCaption, caption);
+        QCOMPARE(f.link.ConnectCaption(), caption);
         QVERIFY(f.prompts.shown.isEmpty());
         if (open)
             QCOMPARE(hid.opened.last(), selected);
@@ -68,7 +68,7 @@ private slots:
         // Disconnect closes and keeps the caption.
         f.link.Disconnect();
         QVERIFY(!hid.Active());
-        QCOMPARE(f.link.ConnectCaption, caption);
+        QCOMPARE(f.link.ConnectCaption(), caption);
     }
 
     void connectReportsWhyItCannotOpen()
@@ -85,7 +85,7 @@ private slots:
         f.link.SetTransport(&hid);
         QVERIFY(!f.link.Connect());
         QVERIFY(!hid.Active());
-        QCOMPARE(f.link.ConnectCaption, QString()); // Connect ended before its caption
+        QCOMPARE(f.link.ConnectCaption(), QString()); // Connect ended before its caption
         QCOMPARE(f.prompts.shown.size(), 1);
         QCOMPARE(f.prompts.shown.first().kind, MsgKind::Error);
         QVERIFY(f.prompts.shown.first().text.contains(QStringLiteral("/dev/hidraw3: permission denied")));
@@ -107,7 +107,7 @@ private slots:
         hid.length = length;
         f.link.SetTransport(&hid);
         QStringList tx;
-        connect(&f.link, &TUsbLink::transmitLine, this, [&tx](const QString &l) { tx << l; });
+        connect(&f.session(), &TLinkSession::transmitLine, this, [&tx](const QString &l) { tx << l; });
         QVERIFY(f.link.Connect());
         const auto padded = [length](const char *hex) {
             QByteArray b = QByteArray::fromHex(hex);
@@ -118,7 +118,7 @@ private slots:
         f.link.GetCraneID();
         QCOMPARE(hid.written.last(), padded("00000404020000"));
         // A finished identifier asks for the board type.
-        f.link.AfterReceive(CraneIdAnswer('A', 0, 1026));
+        f.session().Receive(CraneIdAnswer('A', 0, 1026));
         QCOMPARE(hid.written.last(), padded("00010300000000"));
         f.link.Download();
         QCOMPARE(hid.written.last(), padded("00010100000100"));
@@ -129,10 +129,10 @@ private slots:
         f.link.StopDownload();
 
         f.link.ClearLoggedData();
-        f.link.ClrLogTimerTimer();
+        f.session().ClearTick();
         QCOMPARE(hid.written.last(), padded("00010200000000"));
         // The transmit buffer itself stays 21 bytes with zeros after byte 6.
-        QCOMPARE(f.link.OutStr, QByteArray::fromHex("000102000000000000000000000000000000000000"));
+        QCOMPARE(f.session().OutStr(), QByteArray::fromHex("000102000000000000000000000000000000000000"));
     }
 
     void craneIdAnswers_data()
@@ -171,15 +171,15 @@ private slots:
         f.link.SetTransport(&hid);
         QVERIFY(f.link.Connect());
         f.link.GetCraneID();
-        QCOMPARE(f.link.CraneInfo, QString());
-        QVERIFY(!f.link.DownloadEnabled);
+        QCOMPARE(f.link.CraneInfo(), QString());
+        QVERIFY(!f.link.DownloadEnabled());
         for (const QByteArray &a : answers)
-            f.link.AfterReceive(a);
-        QCOMPARE(f.link.CraneInfo, identifier);
-        QCOMPARE(f.link.DownloadEnabled, finished);
+            f.session().Receive(a);
+        QCOMPARE(f.link.CraneInfo(), identifier);
+        QCOMPARE(f.link.DownloadEnabled(), finished);
         QCOMPARE(f.link.ReadingCraneId(), !finished);
-        QCOMPARE(int(f.link.CrnIDPos), address);
-        QVERIFY(!f.link.LogToDataBase);
+        QCOMPARE(int(f.session().CrnIDPos()), address);
+        QVERIFY(!f.session().DatabaseMode());
         // Every accepted answer that does not finish asks for the next address.
         if (!finished)
             QCOMPARE(hid.written.last().mid(3, 2), QByteArray::fromHex(QByteArray::number(address, 16).rightJustified(4, '0')));
@@ -211,12 +211,12 @@ private slots:
         for (int step = 0; step < 10 && f.link.ReadingCraneId(); ++step) {
             f.settle(unit);
             if (f.link.ReadingCraneId())
-                f.link.AnswerTimerTimer();
+                f.session().AnswerTimeout();
         }
         QVERIFY(!f.link.ReadingCraneId());
-        QCOMPARE(f.link.CraneInfo, identifier);
-        QCOMPARE(f.link.DownloadEnabled, messages.isEmpty());
-        QCOMPARE(int(f.link.CrnIDPos), 1026);
+        QCOMPARE(f.link.CraneInfo(), identifier);
+        QCOMPARE(f.link.DownloadEnabled(), messages.isEmpty());
+        QCOMPARE(int(f.session().CrnIDPos()), 1026);
         QCOMPARE(f.prompts.texts(), messages);
     }
 
@@ -228,14 +228,14 @@ private slots:
         f.link.SetTransport(&hid);
         QVERIFY(f.link.Connect());
         f.link.GetCraneID();
-        f.link.AfterReceive(CraneIdAnswer('S', 'I', 1026));
-        QCOMPARE(int(f.link.CrnIDPos), 1028);
+        f.session().Receive(CraneIdAnswer('S', 'I', 1026));
+        QCOMPARE(int(f.session().CrnIDPos()), 1028);
         f.link.GetCraneID(); // pressed again mid-read
         QCOMPARE(hid.written.last().left(7), QByteArray::fromHex("00000404020000"));
-        f.link.AfterReceive(CraneIdAnswer('S', 'I', 1026));
-        f.link.AfterReceive(CraneIdAnswer('M', 0, 1028));
-        QCOMPARE(f.link.CraneInfo, QStringLiteral("SIM"));
-        QVERIFY(f.link.DownloadEnabled);
+        f.session().Receive(CraneIdAnswer('S', 'I', 1026));
+        f.session().Receive(CraneIdAnswer('M', 0, 1028));
+        QCOMPARE(f.link.CraneInfo(), QStringLiteral("SIM"));
+        QVERIFY(f.link.DownloadEnabled());
     }
 
     void craneIdWithoutUnit()
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(f.prompts.shown.isEmpty());
         f.link.GetCraneID();
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("The display unit is not connected.")});
-        QCOMPARE(f.link.CraneInfo, QString());
+        QCOMPARE(f.link.CraneInfo(), QString());
         QVERIFY(!f.link.ReadingCraneId());
         QVERIFY(unit.Received.isEmpty());
     }
@@ -259,46 +259,49 @@ private slots:
         hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
         f.link.SetTransport(&hid);
         QVERIFY(f.link.Connect());
-        f.link.CraneInfo = QStringLiteral("CR-7");
+        f.link.GetCraneID();
+        f.session().Receive(CraneIdAnswer('C', 'R', 1026));
+        f.session().Receive(CraneIdAnswer('-', '7', 1028));
+        f.session().Receive(CraneIdAnswer(0, 0, 1030));
+        QCOMPARE(f.link.CraneInfo(), QStringLiteral("CR-7"));
         f.link.Download();
         QVERIFY(f.link.Downloading());
-        QVERIFY(f.link.LogPage2);
+        QVERIFY(f.session().LogPage2());
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM DownloadReqTable WHERE CraneID = 'CR-7'")), 1);
 
         // Position 0 is accepted, fills the receive buffer little-endian, switches database
         // mode on and asks for position 1.
-        f.link.AfterReceive(LogRecordAnswer(0x8805, 0));
-        QCOMPARE(int(f.link.LogPos), 1);
-        QVERIFY(f.link.LogToDataBase);
-        QCOMPARE(f.link.DatabaseModeCaption, QStringLiteral("Save 2 Database"));
-        QCOMPARE(f.link.HidRxBuf.mid(1, 4), QByteArray::fromHex("05880a00"));
-        QCOMPARE(f.link.HidRxBuf.mid(15, 2), QByteArray::fromHex("0000"));
+        f.session().Receive(LogRecordAnswer(0x8805, 0));
+        QCOMPARE(int(f.session().LogPos()), 1);
+        QVERIFY(f.session().DatabaseMode());
+        QCOMPARE(f.link.DatabaseModeCaption(), QStringLiteral("Save 2 Database"));
+        QCOMPARE(f.session().RxBuffer().mid(1, 4), QByteArray::fromHex("05880a00"));
+        QCOMPARE(f.session().RxBuffer().mid(15, 2), QByteArray::fromHex("0000"));
         QCOMPARE(hid.written.last().left(7), QByteArray::fromHex("00010100010100"));
-        QCOMPARE(int(f.link.DwnldRecrd), 1);
-        QCOMPARE(f.link.RowsStored, 1);
+        QCOMPARE(int(f.session().Answers()), 1);
 
         // A second copy of position 0 is counted but neither accepted nor stored.
-        const QByteArray bufferBefore = f.link.HidRxBuf;
-        f.link.AfterReceive(LogRecordAnswer(0x0801, 0));
-        QCOMPARE(int(f.link.LogPos), 1);
-        QCOMPARE(f.link.HidRxBuf, bufferBefore);
-        QCOMPARE(int(f.link.DwnldRecrd), 2);
-        QCOMPARE(f.link.RowsStored, 1);
+        const QByteArray bufferBefore = f.session().RxBuffer();
+        f.session().Receive(LogRecordAnswer(0x0801, 0));
+        QCOMPARE(int(f.session().LogPos()), 1);
+        QCOMPARE(f.session().RxBuffer(), bufferBefore);
+        QCOMPARE(int(f.session().Answers()), 2);
 
         // A board-type answer while database mode is on counts as a downloaded answer.
-        f.link.AfterReceive(Answer(haBoardType, {0x0082}));
-        QCOMPARE(int(f.link.CrnType), 0x82);
-        QCOMPARE(f.link.BoardTypeCaption, QStringLiteral("Lattice"));
-        QCOMPARE(int(f.link.DwnldRecrd), 3);
+        f.session().Receive(Answer(haBoardType, {0x0082}));
+        QCOMPARE(int(f.session().BoardType().value()), 0x82);
+        QCOMPARE(f.link.BoardTypeCaption(), QStringLiteral("Lattice"));
+        QCOMPARE(int(f.session().Answers()), 3);
 
         // Stopping keeps the record and the rows; code 5 then no longer moves the position.
         f.link.StopDownload();
         QVERIFY(!f.link.Downloading());
-        QVERIFY(!f.link.LogPage2);
-        f.link.AfterReceive(LogRecordAnswer(0x0805, 1));
-        QCOMPARE(int(f.link.LogPos), 1);
-        f.link.AfterReceive(LogRecordAnswer(0x0807, 1));
-        QCOMPARE(int(f.link.LogPos), 2);
+        QVERIFY(!f.session().LogPage2());
+        QCOMPARE(f.link.RowsStored(), 1);
+        f.session().Receive(LogRecordAnswer(0x0805, 1));
+        QCOMPARE(int(f.session().LogPos()), 1);
+        f.session().Receive(LogRecordAnswer(0x0807, 1));
+        QCOMPARE(int(f.session().LogPos()), 2);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM EventTable")), 1);
         QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join(QLatin1Char('|'))));
 
@@ -306,7 +309,7 @@ private slots:
         QSqlQuery q = f.dm.Engine().Query(QStringLiteral(
             "SELECT DownLoad, EventString, EventState, DateTime, LiftedLoad, RatedCap, Radius, LogEvent FROM EventTable"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), f.link.LastDownload);
+        QCOMPARE(q.value(0).toInt(), f.link.LastDownload());
         QCOMPARE(q.value(1).toString(), DisplayUnitEventName(5, ctHydPT).value());
         QCOMPARE(q.value(2).toInt(), 1);
         QCOMPARE(q.value(3).toString(), QStringLiteral("2026-03-04 10:20:30.000"));
@@ -331,22 +334,22 @@ private slots:
         TSimulatedUnit unit;
         unit.BoardType = ctLatt;
         f.readId(unit);
-        QCOMPARE(f.link.CraneInfo, QStringLiteral("SIM-0001"));
-        QCOMPARE(f.link.BoardTypeCaption, QStringLiteral("Lattice"));
+        QCOMPARE(f.link.CraneInfo(), QStringLiteral("SIM-0001"));
+        QCOMPARE(f.link.BoardTypeCaption(), QStringLiteral("Lattice"));
 
         f.prompts.answers << answer;
         f.download(unit);
-        QVERIFY(f.link.DownloadComplete);
-        QCOMPARE(f.link.RowsStored, 1000);
+        QVERIFY(f.link.DownloadComplete());
+        QCOMPARE(f.link.RowsStored(), 1000);
         QCOMPARE(f.prompts.shown.size(), 1);
         const PromptRecord &q = f.prompts.shown.first();
         QCOMPARE(q.kind, MsgKind::Confirmation);
         QCOMPARE(q.text, QStringLiteral("Downloaded 1000 Records\n\rDo you want to clear records on the display Unit?"));
         QCOMPARE(q.buttons, int(mbYes | mbNo));
         QCOMPARE(q.defaultButton, int(mbNo));
-        QVERIFY(f.link.DownloadEnabled);
+        QVERIFY(f.link.DownloadEnabled());
 
-        const qint32 d = f.link.LastDownload;
+        const qint32 d = f.link.LastDownload();
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {d}), 1000);
         QCOMPARE(f.dm.Engine().Scalar(QStringLiteral("SELECT CraneID FROM DownloadReqTable WHERE DownLoad = ?"), {d}).toString(),
                  QStringLiteral("SIM-0001"));
@@ -366,9 +369,9 @@ private slots:
         QVERIFY(!rows.next());
 
         // Yes starts the clear sequence on the next ticks.
-        QCOMPARE(f.link.ClrState, cleared ? csRequested : csIdle);
-        for (int tick = 0; tick < 3 && f.link.ClrState != csIdle; ++tick) {
-            f.link.ClrLogTimerTimer();
+        QCOMPARE(f.session().ClearState(), cleared ? csRequested : csIdle);
+        for (int tick = 0; tick < 3 && f.session().ClearState() != csIdle; ++tick) {
+            f.session().ClearTick();
             f.settle(unit);
         }
         QCOMPARE(unit.Log.isEmpty(), cleared);
@@ -395,11 +398,11 @@ private slots:
         LinkFixture f;
         TSimulatedUnit unit(quint8(boardType), TSimulatedUnit::DemoLog(30));
         f.readId(unit);
-        QCOMPARE(f.link.BoardTypeCaption, caption);
-        QCOMPARE(int(f.link.CrnType), boardType);
+        QCOMPARE(f.link.BoardTypeCaption(), caption);
+        QCOMPARE(int(f.session().BoardType().value()), boardType);
         f.prompts.answers << mbNo;
         f.download(unit);
-        QCOMPARE(f.link.RowsStored, 30);
+        QCOMPARE(f.link.RowsStored(), 30);
         QSqlQuery rows = f.dm.Engine().Query(QStringLiteral("SELECT EventString FROM EventTable ORDER BY rowid"));
         for (int i = 0; i < 30; ++i) {
             QVERIFY(rows.next());
@@ -422,29 +425,29 @@ private slots:
         f.link.SetTransport(&hid);
         QVERIFY(f.link.Connect());
         f.link.ClearLoggedData();
-        for (int tick = 0; tick < 200 && f.link.ClrState != csIdle; ++tick)
-            f.link.ClrLogTimerTimer();
+        for (int tick = 0; tick < 200 && f.session().ClearState() != csIdle; ++tick)
+            f.session().ClearTick();
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("The display unit did not confirm clearing its log.")});
         const qsizetype sent = hid.written.size();
 
-        f.link.AfterReceive(Answer(haClearAck, {0}));
-        QCOMPARE(f.link.ClrState, csIdle);
-        f.link.ClrLogTimerTimer();
+        f.session().Receive(Answer(haClearAck, {0}));
+        QCOMPARE(f.session().ClearState(), csIdle);
+        f.session().ClearTick();
         QCOMPARE(f.prompts.shown.size(), 1); // the late answer shows nothing
 
         f.prompts.shown.clear();
         f.link.ClearLoggedData();
-        f.link.ClrLogTimerTimer();
+        f.session().ClearTick();
         QCOMPARE(hid.written.size(), sent + 1);
         QCOMPARE(hid.written.last().left(7), QByteArray::fromHex("00010200000000"));
-        f.link.AfterReceive(Answer(haClearAck, {0}));
-        f.link.ClrLogTimerTimer();
+        f.session().Receive(Answer(haClearAck, {0}));
+        f.session().ClearTick();
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Remote Display Data Cleared")});
-        QCOMPARE(f.link.ClrState, csIdle);
+        QCOMPARE(f.session().ClearState(), csIdle);
 
         // An acknowledge nobody asked for changes nothing either.
-        f.link.AfterReceive(Answer(haClearAck, {0}));
-        QCOMPARE(f.link.ClrState, csIdle);
+        f.session().Receive(Answer(haClearAck, {0}));
+        QCOMPARE(f.session().ClearState(), csIdle);
     }
 
     void unreliableUnit_data()
@@ -479,7 +482,7 @@ private slots:
         unit.RepeatAnswers = repeat;
         unit.WrongPositions = wrong;
         f.download(unit);
-        QCOMPARE(f.link.RowsStored, records);
+        QCOMPARE(f.link.RowsStored(), records);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM EventTable")), records);
         QCOMPARE(f.count(QStringLiteral("SELECT count(DISTINCT DateTime) FROM EventTable")), records);
         QCOMPARE(int(unit.Received.size()), requests);
@@ -493,13 +496,13 @@ private slots:
         TSimulatedUnit unit(50);
         f.readId(unit);
         const auto pull = connect(&f.link, &TUsbLink::stateChanged, &unit, [&] {
-            if (f.link.RowsStored == 10 && unit.PluggedIn())
+            if (f.session().LogPos() == 10 && unit.PluggedIn())
                 unit.Unplug();
         });
         f.download(unit);
         QVERIFY(!f.link.Downloading());
         QVERIFY(!f.link.DeviceOpen());
-        QCOMPARE(f.link.RowsStored, 10);
+        QCOMPARE(f.link.RowsStored(), 10);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM EventTable")), 10);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM DownloadReqTable")), 1);
         QCOMPARE(f.prompts.texts(),
@@ -546,17 +549,17 @@ private slots:
         // Pressed twice quickly: one request, one box.
         f.link.ClearLoggedData();
         f.link.ClearLoggedData();
-        QCOMPARE(f.link.ClrState, csRequested);
-        f.link.ClrLogTimerTimer();
-        QCOMPARE(f.link.ClrState, csSent);
+        QCOMPARE(f.session().ClearState(), csRequested);
+        f.session().ClearTick();
+        QCOMPARE(f.session().ClearState(), csSent);
         f.link.ClearLoggedData();
         f.settle(unit);
-        QCOMPARE(f.link.ClrState, csAcknowledged);
-        f.link.ClrLogTimerTimer();
-        QCOMPARE(f.link.ClrState, csIdle);
-        QVERIFY(f.link.ClrLogTimerEnabled());
-        f.link.ClrLogTimerTimer();
-        QVERIFY(!f.link.ClrLogTimerEnabled());
+        QCOMPARE(f.session().ClearState(), csAcknowledged);
+        f.session().ClearTick();
+        QCOMPARE(f.session().ClearState(), csIdle);
+        QVERIFY(f.session().ClearTimerOn());
+        f.session().ClearTick();
+        QVERIFY(!f.session().ClearTimerOn());
         QCOMPARE(unit.Received.size(), 1);
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Remote Display Data Cleared")});
         QCOMPARE(f.prompts.shown.first().kind, MsgKind::Information);
@@ -566,12 +569,12 @@ private slots:
         unit.Received.clear();
         unit.NeverAcknowledgeClear = true;
         f.link.ClearLoggedData();
-        for (int tick = 0; tick < 100 && f.link.ClrState != csIdle; ++tick)
-            f.link.ClrLogTimerTimer();
+        for (int tick = 0; tick < 100 && f.session().ClearState() != csIdle; ++tick)
+            f.session().ClearTick();
         QCOMPARE(unit.Received.size(), 4);
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("The display unit did not confirm clearing its log.")});
         f.link.ClearLoggedData();
-        QCOMPARE(f.link.ClrState, csRequested);
+        QCOMPARE(f.session().ClearState(), csRequested);
     }
 
     void debugPageDecoding_data()
@@ -598,7 +601,7 @@ private slots:
         QFETCH(QString, eventString);
         QFETCH(bool, on);
         LinkFixture f;
-        f.link.CrnType = quint8(craneType);
+        f.session().Receive(Answer(haBoardType, {quint16(craneType)}));
         const LogEventText t = f.link.GetLogEvent(typed);
         QCOMPARE(t.Event, event);
         QCOMPARE(t.EventType, eventType);
@@ -607,33 +610,33 @@ private slots:
             QVERIFY(!t.EventString || t.EventString->isEmpty());
         QCOMPARE(t.On, on);
         // The word is kept in the receive buffer, low byte first.
-        QCOMPARE(quint8(f.link.HidRxBuf[1]), quint8(typed & 0xFF));
-        QCOMPARE(quint8(f.link.HidRxBuf[2]), quint8((typed >> 8) & 0xFF));
+        QCOMPARE(quint8(f.session().RxBuffer()[1]), quint8(typed & 0xFF));
+        QCOMPARE(quint8(f.session().RxBuffer()[2]), quint8((typed >> 8) & 0xFF));
     }
 
     void databaseModeButton()
     {
         LinkFixture f;
-        QCOMPARE(f.link.DatabaseModeCaption, QStringLiteral("Database Disabled"));
+        QCOMPARE(f.link.DatabaseModeCaption(), QStringLiteral("Database Disabled"));
         f.link.DatabaseModeClick();
-        QVERIFY(f.link.LogToDataBase);
-        QCOMPARE(f.link.DatabaseModeCaption, QStringLiteral("Save 2 Database"));
+        QVERIFY(f.session().DatabaseMode());
+        QCOMPARE(f.link.DatabaseModeCaption(), QStringLiteral("Save 2 Database"));
         f.link.DatabaseModeClick();
-        QVERIFY(!f.link.LogToDataBase);
-        QCOMPARE(f.link.DatabaseModeCaption, QStringLiteral("Database Disabled"));
+        QVERIFY(!f.session().DatabaseMode());
+        QCOMPARE(f.link.DatabaseModeCaption(), QStringLiteral("Database Disabled"));
     }
 
     void shortReportsAreIgnored()
     {
         LinkFixture f;
         QStringList rx;
-        connect(&f.link, &TUsbLink::receiveLine, this, [&rx](const QString &l) { rx << l; });
-        f.link.CraneInfo.clear();
-        f.link.AfterReceive(QByteArray::fromHex("00414204020000000000000000000000000400")); // 19 bytes: fine
-        QCOMPARE(f.link.CraneInfo, QStringLiteral("AB"));
-        QCOMPARE(int(f.link.CrnIDPos), 1028);
-        f.link.AfterReceive(QByteArray::fromHex("0043440404000000000000000000000000")); // 17 bytes: no answer type
-        QCOMPARE(f.link.CraneInfo, QStringLiteral("AB"));
+        connect(&f.session(), &TLinkSession::receiveLine, this, [&rx](const QString &l) { rx << l; });
+        f.link.GetCraneID(true); // no unit: the field is only emptied
+        f.session().Receive(QByteArray::fromHex("00414204020000000000000000000000000400")); // 19 bytes: fine
+        QCOMPARE(f.link.CraneInfo(), QStringLiteral("AB"));
+        QCOMPARE(int(f.session().CrnIDPos()), 1028);
+        f.session().Receive(QByteArray::fromHex("0043440404000000000000000000000000")); // 17 bytes: no answer type
+        QCOMPARE(f.link.CraneInfo(), QStringLiteral("AB"));
         QCOMPARE(rx.last(), QStringLiteral("HID RxData: 17 bytes 00 43 44 04 04 00 00 00 00 00 00 00 00 00 00 00 00 "));
     }
 
