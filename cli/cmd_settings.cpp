@@ -1,6 +1,7 @@
 // jibtracer-cli settings: the variables of the settings store.
 #include "cli/cli.h"
 
+#include "core/app/addresspassword.h"
 #include "core/app/errors.h"
 #include "core/app/info.h"
 #include "core/update/updatesettings.h"
@@ -36,7 +37,8 @@ QString shown(int i)
     // Passwords are never shown, not even their hashes.
     if (i == ivSUPERVISORPASSWORD)
         return QStringLiteral("******");
-    return Info().Text(tINFOVARIABLE(i));
+    // A database address edited into the file by hand with a password in it.
+    return AddressWithoutPassword(Info().Text(tINFOVARIABLE(i)));
 }
 
 int run(const CliArgs &a)

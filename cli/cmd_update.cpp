@@ -33,7 +33,8 @@ int run(const CliArgs &a)
     if (check) {
         const VersionCheckOutcome outcome = RunVersionCheck(update);
         cliOut(VersionCheckOutcomeText(outcome));
-        return outcome == VersionCheckOutcome::Offline ? kExitFailed : kExitOk;
+        return outcome == VersionCheckOutcome::NewVersion || outcome == VersionCheckOutcome::NoNewVersion ? kExitOk
+                                                                                                          : kExitFailed;
     }
 
     int lastPercent = -1;

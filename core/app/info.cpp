@@ -1,6 +1,7 @@
 #include "core/app/info.h"
 
 #include "core/app/errors.h"
+#include "core/app/addresspassword.h"
 #include "core/app/password.h"
 #include "core/app/prompter.h"
 
@@ -262,6 +263,11 @@ InfoValue tInfo::ReturnVariable(tINFOVARIABLE Indx)
 
 void tInfo::SetVariable(tINFOVARIABLE Indx, const InfoValue &Value)
 {
+    // Whichever way a database address reaches the store, a password in it never does.
+    if ((Indx == ivDATABASENAME || Indx == ivDATABASEPATH) && AddressHasPassword(VarToStr(Value))) {
+        prompter().error(AddressPasswordRefusal());
+        throw ERegistryException(AddressPasswordRefusal());
+    }
     // The supervisor password is never kept in clear: it is stored hashed (as text).
     SetEntry(Entry(Indx), Indx == ivSUPERVISORPASSWORD ? InfoValue(HashPassword(VarToStr(Value))) : Value);
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <charconv>
 
@@ -36,20 +37,40 @@ QString StoredValueText(const QVariant &v, const QString &declaredType)
     return v.toString();
 }
 
+namespace {
+
+// Office staff open these files in spreadsheets, which run a cell starting with one of these
+// as a formula (a unit description "=HYPERLINK(...)" would become a link).
+bool startsLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    switch (text.front().unicode()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': break;
+    default: return false;
+    }
+    // Negative and signed numbers (-1 for an absent telescopic section) stay numbers.
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return !number.match(text).hasMatch();
+}
+
+} // namespace
+
 QString CsvField(const QString &text)
 {
     static const QString special = QStringLiteral(",\"\r\n");
-    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    for (QChar c : text)
+    const QString t = startsLikeFormula(text) ? QLatin1Char('\'') + text : text;
+    bool quote = !t.isEmpty() && (t.front().isSpace() || t.back().isSpace());
+    for (QChar c : t)
         quote = quote || special.contains(c);
     if (!quote)
-        return text;
-    QString t = text;
-    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
+        return t;
+    QString q = t;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString CsvLine(const QStringList &fields)
+QString CsvLine(const QStringList &fields, QStringView lineEnd)
 {
     QString line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -57,6 +78,6 @@ QString CsvLine(const QStringList &fields)
             line += QLatin1Char(',');
         line += CsvField(fields[i]);
     }
-    line += QLatin1Char('\n');
+    line += lineEnd;
     return line;
 }

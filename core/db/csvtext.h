@@ -9,7 +9,10 @@
 // the single-precision number a log file held, "DATETIME" in the stored form).
 QString StoredValueText(const QVariant &value, const QString &declaredType);
 
-// One CSV field: quoted when it holds a separator, a quote, a line break or edge blanks.
+// One CSV field, as every CSV the program writes has it. A text a spreadsheet would run as a
+// formula (starting with =, +, -, @, a tab or a carriage return) gets a leading apostrophe,
+// unless it is a plain number such as -1.5; the field is quoted when it holds a separator, a
+// quote, a line break or edge blanks.
 QString CsvField(const QString &text);
-// The fields joined, with a line feed at the end.
-QString CsvLine(const QStringList &fields);
+// The fields joined, with lineEnd at the end.
+QString CsvLine(const QStringList &fields, QStringView lineEnd = u"\n");

@@ -1,5 +1,6 @@
 #include "core/db/location.h"
 
+#include "core/app/addresspassword.h"
 #include "core/app/errors.h"
 
 #include <QUrl>
@@ -19,13 +20,15 @@ DbBackend BackendOf(const QString &location)
 
 ServerAddress ParseServerUri(const QString &uri)
 {
+    // Checked first: an address that does not parse may still hold a password.
+    if (AddressHasPassword(uri))
+        throw EDatabaseError(AddressPasswordRefusal());
     const QUrl url(uri.trimmed(), QUrl::StrictMode);
     if (!IsServerUri(uri) || !url.isValid())
         throw EDatabaseError(QStringLiteral("The database address is not a valid PostgreSQL connection address "
                                             "(postgresql://user@host:port/database)."));
     if (!url.password().isEmpty())
-        throw EDatabaseError(QStringLiteral("The database address must not contain a password: it would be stored in the "
-                                            "settings in the clear. Remove it from the address and put it in ~/.pgpass instead."));
+        throw EDatabaseError(AddressPasswordRefusal());
     ServerAddress a;
     a.host = url.host();
     a.port = url.port(-1);
@@ -39,8 +42,7 @@ ServerAddress ParseServerUri(const QString &uri)
     const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     for (const auto &[key, value] : items) {
         if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
-            throw EDatabaseError(QStringLiteral("The database address must not contain a password: it would be stored in the "
-                                                "settings in the clear. Remove it from the address and put it in ~/.pgpass instead."));
+            throw EDatabaseError(AddressPasswordRefusal());
         // QPSQL splits its options at ';' and passes each as key=value to libpq.
         if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')) || key.contains(QLatin1Char('='))
             || key.contains(QLatin1Char(' ')) || value.contains(QLatin1Char(' ')) || value.contains(QLatin1Char('\'')))

@@ -1,6 +1,7 @@
 #include "core/reports/report.h"
 
 #include "core/app/errors.h"
+#include "core/db/csvtext.h"
 #include "core/db/engine.h"
 #include "core/views/eventformat.h"
 
@@ -637,18 +638,6 @@ bool WriteReportPdf(TReport &report, const QString &path, const ReportProgress &
 
 namespace {
 
-QString csvField(const QString &text)
-{
-    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    for (QChar c : text)
-        quote = quote || c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-    if (!quote)
-        return text;
-    QString t = text;
-    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
 QString csvValue(const QString &field, const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
@@ -686,14 +675,7 @@ bool WriteReportCsv(TReport &report, const QString &path, const ReportProgress &
         header << fields[i];
     }
     auto writeLine = [&](const QStringList &values) {
-        QString line;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i)
-                line += QLatin1Char(',');
-            line += csvField(values[i]);
-        }
-        line += QStringLiteral("\r\n");
-        const QByteArray utf8 = line.toUtf8();
+        const QByteArray utf8 = CsvLine(values, u"\r\n").toUtf8();
         if (file.write(utf8) != utf8.size())
             throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     };

@@ -1,5 +1,6 @@
 #include "core/startup/databasesearch.h"
 
+#include "core/app/addresspassword.h"
 #include "core/app/info.h"
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
@@ -40,7 +41,15 @@ bool convertedJet(const QString &found)
 
 bool DatabaseSearch(const QString &appPath, bool reportMissing)
 {
-    const QString name = Info().Text(ivDATABASENAME);
+    QString name = Info().Text(ivDATABASENAME);
+    // A password written into the settings file by hand is refused like any other way of
+    // setting one, and taken out of the file; libpq looks in ~/.pgpass instead.
+    if (AddressHasPassword(name)) {
+        prompter().error(AddressPasswordRefusal());
+        name = AddressWithoutPassword(name, {});
+        Info().SetVariable(ivDATABASENAME, name);
+        name = Info().Text(ivDATABASENAME);
+    }
     // A database server is no file to look for: connecting tells whether it is there.
     if (IsServerUri(name))
         return true;

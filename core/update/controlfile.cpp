@@ -11,8 +11,18 @@
 
 namespace {
 
-// The public half of the release key; its secret half never leaves the release machine.
-constexpr const char *kReleasePublicKeyHex = "c42d4a436b5ab9100218ca3f38a60b4f9007eb0965f3e6838caec6ed8cd1aabb";
+// The public half of the release key, read at build time from the file the build names
+// (JT_RELEASE_PUBLIC_KEY_FILE; scripts/sign-release makes a pair). Its secret half never
+// leaves the release machine.
+#ifndef JT_RELEASE_PUBLIC_KEY_HEX
+#error "the build names no release key (JT_RELEASE_PUBLIC_KEY_FILE)"
+#endif
+constexpr const char *kReleasePublicKeyHex = JT_RELEASE_PUBLIC_KEY_HEX;
+
+QString notSigned(const QString &why)
+{
+    return QStringLiteral("Update refused: the update is not signed by this program's release key (%1).").arg(why);
+}
 
 void ensureSodium()
 {
@@ -62,16 +72,16 @@ UpdateControl ParseControlFile(const QByteArray &text, const QByteArray &publicK
     // The signature line is the last line; everything before it is what was signed.
     const qsizetype sigAt = text.lastIndexOf("\nSignature: ");
     if (sigAt < 0)
-        throw EUpdateError(QStringLiteral("The update control file is not signed."));
+        throw EUpdateNotSigned(notSigned(QStringLiteral("the control file has no signature")));
     const QByteArray body = text.left(sigAt + 1);
     const QByteArray signature = fromHex(text.mid(sigAt + 12).trimmed(), crypto_sign_BYTES);
     if (signature.isEmpty())
-        throw EUpdateError(QStringLiteral("The update control file's signature is unreadable."));
+        throw EUpdateNotSigned(notSigned(QStringLiteral("the control file's signature is unreadable")));
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
                                     reinterpret_cast<const unsigned char *>(body.constData()), quint64(body.size()),
                                     reinterpret_cast<const unsigned char *>(publicKey.constData()))
         != 0)
-        throw EUpdateError(QStringLiteral("The update control file's signature does not match the program's key."));
+        throw EUpdateNotSigned(notSigned(QStringLiteral("the control file's signature does not match the program's key")));
 
     QList<QByteArray> lines = body.split('\n');
     lines.removeLast(); // after the final line break

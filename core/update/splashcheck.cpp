@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errorlog.h"
 #include "core/app/info.h"
+#include "core/update/updateerror.h"
 #include "core/update/webupdate.h"
 
 #include <QLocale>
@@ -13,6 +14,12 @@ VersionCheckOutcome RunVersionCheck(UpdateChecker &checker)
         if (!checker.Connected())
             return VersionCheckOutcome::Offline;
         return checker.NewVersionAvailable(false) ? VersionCheckOutcome::NewVersion : VersionCheckOutcome::NoNewVersion;
+    } catch (const EUpdateNotSigned &e) {
+        HandleApplicationException(e);
+        return VersionCheckOutcome::NotSigned;
+    } catch (const EUpdateTlsRefused &e) {
+        HandleApplicationException(e);
+        return VersionCheckOutcome::TlsRefused;
     } catch (const std::exception &e) {
         HandleApplicationException(e);
     } catch (...) {
@@ -27,6 +34,8 @@ QString VersionCheckOutcomeText(VersionCheckOutcome outcome)
     case VersionCheckOutcome::Offline: return SplashText::Offline;
     case VersionCheckOutcome::NewVersion: return SplashText::NewVersion;
     case VersionCheckOutcome::NoNewVersion: return SplashText::NoNewVersion;
+    case VersionCheckOutcome::NotSigned: return SplashText::NotSigned;
+    case VersionCheckOutcome::TlsRefused: return SplashText::TlsRefused;
     }
     return SplashText::Offline;
 }
@@ -113,6 +122,8 @@ void TSplashCheck::versionCheck()
     setStatus(VersionCheckOutcomeText(outcome));
     switch (outcome) {
     case VersionCheckOutcome::Offline:
+    case VersionCheckOutcome::NotSigned: // no date stored: the next start asks again
+    case VersionCheckOutcome::TlsRefused:
         CloseCountdown = 3;
         UpdateCheckState = usResult;
         break;

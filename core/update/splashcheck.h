@@ -27,12 +27,16 @@ inline const QString Offline = QStringLiteral("No WebConnection - No Version Che
 inline const QString NewVersion = QStringLiteral("New Version Found - Download");
 inline const QString NoNewVersion = QStringLiteral("No New Version Found");
 inline const QString CheckedRecently = QStringLiteral("Updates Checked Recently");
+// The server answered, but with nothing to believe, or would not encrypt a login that must be.
+inline const QString NotSigned = QStringLiteral("Update refused: the update is not signed by this program's release key");
+inline const QString TlsRefused = QStringLiteral("Update refused: the server refused TLS, and the update password is never sent in clear");
 }
 
-enum class VersionCheckOutcome { Offline, NewVersion, NoNewVersion };
+enum class VersionCheckOutcome { Offline, NewVersion, NoNewVersion, NotSigned, TlsRefused };
 
 // One version check: Connected, then NewVersionAvailable. An error escaping the component
-// reaches the central error handler and counts as offline.
+// reaches the central error handler; a control file without the release key's signature and
+// a server refusing TLS say so, anything else counts as offline.
 VersionCheckOutcome RunVersionCheck(UpdateChecker &checker);
 QString VersionCheckOutcomeText(VersionCheckOutcome outcome);
 

@@ -177,6 +177,13 @@ void FtpTransport::transfer(const QString &path, const std::function<bool(const 
     if (rc == CURLE_OK)
         return;
     QString why = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)).trimmed();
+    if (rc == CURLE_USE_SSL_FAILED) {
+        why = QStringLiteral("the update server %1 refused TLS (AUTH TLS). This login is only ever sent encrypted, so "
+                             "nothing was sent").arg(m_server.host);
+        if (m_log)
+            m_log->line(QStringLiteral("* %1 failed: %2").arg(path, why));
+        throw EUpdateTlsRefused(QStringLiteral("%1 could not be fetched: %2.").arg(path, why));
+    }
     if (rc == CURLE_OPERATION_TIMEDOUT)
         why = QStringLiteral("the server stopped answering (%1)").arg(why);
     else if (t.sinkRefused)

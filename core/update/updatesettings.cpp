@@ -48,6 +48,7 @@ UpdateServer UpdateServerFromSettings()
     s.user = VarToStr(info.ReturnEntry(UpdateSettingEntry(usUser)));
     // The built-in password stays out of the settings file until someone changes it.
     s.password = VarToStr(info.ReturnEntry(UpdateSettingEntry(usPassword), false));
+    s.requireTls = s.password != VarToStr(UpdateSettingEntry(usPassword).defaultValue);
     s.controlName = VarToStr(info.ReturnEntry(UpdateSettingEntry(usControlFile)));
     return s;
 }

@@ -12,7 +12,10 @@ struct UpdateServer {
     QString user;
     QString password;      // never logged, never shown
     QString controlName;   // control file's name without folder and extension
-    bool requireTls = false; // plain FTP is refused (TLS is always used when offered)
+    // Plain FTP is refused (TLS is always used when offered): for a password the user set and
+    // for an ftps:// address. Only the built-in account, whose password ships inside the
+    // program anyway, may log in over plain FTP.
+    bool requireTls = false;
     QString caFile;        // extra certificate authorities for TLS (tests); empty: the system's
 
     // "/systemfw/" + name + ".INF"

@@ -36,11 +36,11 @@ TSimulatedUnit::TSimulatedUnit(int records, const QString &craneId, QObject *par
 }
 
 TSimulatedUnit::TSimulatedUnit(quint8 boardType, const QList<HidLogRecord> &log, const QString &craneId, QObject *parent)
-    : THidTransport(parent), Memory(kMemorySize, '\0')
+    : THidTransport(parent), m_memory(kMemorySize, '\0')
 {
     SetCraneId(craneId);
-    BoardType = boardType;
-    Log = log;
+    m_boardType = boardType;
+    m_log = log;
 }
 
 QList<HidLogRecord> TSimulatedUnit::DemoLog(int records)
@@ -55,8 +55,8 @@ QList<HidLogRecord> TSimulatedUnit::DemoLog(int records)
 void TSimulatedUnit::SetCraneId(const QString &latin1)
 {
     const QByteArray id = latin1.toLatin1().left(kCraneIdSize);
-    Memory.replace(kCraneIdFirst, kCraneIdSize, QByteArray(kCraneIdSize, '\0'));
-    Memory.replace(kCraneIdFirst, id.size(), id);
+    m_memory.replace(kCraneIdFirst, kCraneIdSize, QByteArray(kCraneIdSize, '\0'));
+    m_memory.replace(kCraneIdFirst, id.size(), id);
 }
 
 QDateTime TSimulatedUnit::DemoRecordTime(int i)
@@ -114,28 +114,28 @@ QByteArray TSimulatedUnit::AnswerTo(const QByteArray &request)
     const quint16 param1 = word(request, 3);
     switch (command) {
     case hcLogRecord: {
-        if (param1 >= Log.size()) {
+        if (param1 >= m_log.size()) {
             // Erased memory reads 0xFFFF; the unit still names the position asked for.
             quint16 w[8] = {kErasedWord, kErasedWord, kErasedWord, kErasedWord, kErasedWord, kErasedWord, kErasedWord, param1};
             return answer(w, haLogRecord);
         }
-        const HidLogRecord &r = Log.at(param1);
+        const HidLogRecord &r = m_log.at(param1);
         quint16 w[8] = {r.EventWord, quint16(r.LogTime >> 16), quint16(r.LogTime & 0xFFFF), r.LogDate,
                         quint16(r.LiftedLoad), quint16(r.RatedCap), quint16(r.Radius), param1};
         return answer(w, haLogRecord);
     }
     case hcClearLog: {
-        Log.clear();
+        m_log.clear();
         quint16 w[8] = {};
         return answer(w, haClearAck);
     }
     case hcBoardType: {
-        quint16 w[8] = {BoardType};
+        quint16 w[8] = {m_boardType};
         return answer(w, haBoardType);
     }
     case hcCraneId: {
-        const quint8 c1 = param1 < Memory.size() ? quint8(Memory[param1]) : 0;
-        const quint8 c2 = param1 + 1 < Memory.size() ? quint8(Memory[param1 + 1]) : 0;
+        const quint8 c1 = param1 < m_memory.size() ? quint8(m_memory[param1]) : 0;
+        const quint8 c2 = param1 + 1 < m_memory.size() ? quint8(m_memory[param1 + 1]) : 0;
         quint16 w[8] = {quint16(c1 << 8 | c2), param1};
         return answer(w, haCraneId);
     }
@@ -145,25 +145,25 @@ QByteArray TSimulatedUnit::AnswerTo(const QByteArray &request)
 
 bool TSimulatedUnit::write(const QByteArray &report)
 {
-    Received.append(report);
+    m_received.append(report);
     QByteArray a = AnswerTo(report);
     if (a.isEmpty())
         return true;
-    if (quint8(report[2]) == hcClearLog && NeverAcknowledgeClear)
+    if (quint8(report[2]) == hcClearLog && m_neverAcknowledge)
         return true;
-    if (LoseAnswers > 0) {
-        --LoseAnswers;
+    if (m_lose > 0) {
+        --m_lose;
         return true;
     }
-    if (quint8(a[17]) == haLogRecord && WrongPositions > 0) {
-        --WrongPositions;
+    if (quint8(a[17]) == haLogRecord && m_misplace > 0) {
+        --m_misplace;
         const quint16 wrong = quint16(word(a, 15) + 1);
         a[15] = char(wrong >> 8);
         a[16] = char(wrong & 0xFF);
     }
     deliver(a);
-    if (RepeatAnswers > 0) {
-        --RepeatAnswers;
+    if (m_repeat > 0) {
+        --m_repeat;
         deliver(a);
     }
     return true;

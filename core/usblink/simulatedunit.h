@@ -24,24 +24,25 @@ public:
     // The log a fresh unit holds: DemoRecord(0) .. DemoRecord(records - 1).
     static QList<HidLogRecord> DemoLog(int records = kDefaultRecords);
 
-    // The unit's memory; the crane identifier sits at 1026..1055, ended by a zero byte
-    // when shorter than 30 characters.
-    QByteArray Memory;
+    // The crane identifier sits in the unit's memory at 1026..1055, ended by a zero byte when
+    // shorter than 30 characters.
     void SetCraneId(const QString &latin1);
-    quint8 BoardType = 0;
-    QList<HidLogRecord> Log;
+    void SetBoardType(quint8 byte) { m_boardType = byte; }
+    quint8 BoardType() const { return m_boardType; }
+    const QList<HidLogRecord> &Log() const { return m_log; }
     // The record a fresh unit holds at position i (positions count from 0).
     static HidLogRecord DemoRecord(int i);
     static QDateTime DemoRecordTime(int i);
 
     // Switches, each counting down as it acts.
-    int LoseAnswers = 0;    // the next answers never come
-    int RepeatAnswers = 0;  // the next answers come twice
-    int WrongPositions = 0; // the next log records name a position one too far
-    bool NeverAcknowledgeClear = false;
+    void LoseAnswers(int count) { m_lose = count; }          // the next answers never come
+    void RepeatAnswers(int count) { m_repeat = count; }      // the next answers come twice
+    void MisplaceRecords(int count) { m_misplace = count; }  // the next log records name a position one too far
+    void NeverAcknowledgeClear(bool on) { m_neverAcknowledge = on; }
 
-    int OutputLength = kOutStrSize;
-    QList<QByteArray> Received; // every output report written to the unit, in order
+    // Every output report written to the unit, in order.
+    const QList<QByteArray> &Received() const { return m_received; }
+    void ForgetReceived() { m_received.clear(); }
 
     // The cable: unplugging closes an open unit from the device side and takes it off the
     // device list (after the next device change), plugging in puts it back.
@@ -57,10 +58,18 @@ protected:
     void openDevice(const HidDeviceEntry &device) override;
     void closeDevice() override {}
     bool write(const QByteArray &report) override;
-    int outputReportLength() const override { return OutputLength; }
+    int outputReportLength() const override { return kOutStrSize; }
 
 private:
     void deliver(const QByteArray &answer);
+    QByteArray m_memory;
+    quint8 m_boardType = 0;
+    QList<HidLogRecord> m_log;
+    int m_lose = 0;
+    int m_repeat = 0;
+    int m_misplace = 0;
+    bool m_neverAcknowledge = false;
+    QList<QByteArray> m_received;
     bool m_plugged = true;
     quint64 m_session = 0;
 };

@@ -1,5 +1,6 @@
 #include "gui/app/settingspage.h"
 
+#include "core/app/addresspassword.h"
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 #include "gui/common/filechooser.h"
@@ -236,6 +237,8 @@ void TSettingsPage::RefillGrid()
         QString text = Info().Text(v); // the first read stores the default
         if (v == ivSUPERVISORPASSWORD)
             text = kMasked;
+        else
+            text = AddressWithoutPassword(text, kMasked);
         auto *value = new QTableWidgetItem(text);
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (cellEditable(i + 1))
@@ -347,6 +350,10 @@ bool TSettingsPage::ServerBTNClick()
 
 bool TSettingsPage::UseServer(const QString &uri)
 {
+    if (AddressHasPassword(uri)) {
+        prompter().error(AddressPasswordRefusal());
+        return false;
+    }
     if (!IsServerUri(uri)) {
         prompter().error(QStringLiteral("%1 is not a database server address. It begins with postgresql://, "
                                         "as in postgresql://user@host:port/database.")

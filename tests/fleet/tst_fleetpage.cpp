@@ -214,6 +214,37 @@ private slots:
         for (int i = 0; i < pages.size(); ++i)
             QVERIFY2(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())), qPrintable(pages[i].right(200)));
     }
+
+    // The CSV the page saves goes through the program's one CSV writer: a serial number a
+    // spreadsheet would run as a formula is saved behind an apostrophe.
+    void csvNeutralisesFormulas()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        {
+            auto rows = f.dm()->BeginDownload(QStringLiteral("=HYPERLINK(1)"));
+            CraneEventRow r;
+            r.EventString = QStringLiteral("Overload");
+            r.DateTime = QDateTime(QDate::currentDate(), QTime(10, 0));
+            r.LiftedLoad = 5;
+            r.RatedCap = 10;
+            rows->append(r);
+            rows->commit();
+        }
+        TFleetSummaryPage *page = w->FleetSummarySHT;
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
+        page->RefreshBTN->click();
+        QCOMPARE(page->rows().size(), 1);
+        QTemporaryDir out;
+        f.chooser.answers = {out.filePath(QStringLiteral("fleet.csv"))};
+        page->CsvBTN->click();
+        QFile csv(out.filePath(QStringLiteral("fleet.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].startsWith(QLatin1String("'=HYPERLINK(1),")), qPrintable(lines[1]));
+    }
 };
 
 JT_TEST_MAIN(QApplication, TestFleetPage)

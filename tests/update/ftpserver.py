@@ -6,6 +6,8 @@ is terminated. Modes:
   --stall-data   data connections send their first bytes and then nothing
   --silent       accept connections but never greet (a server that hangs)
   --tls CERT KEY offer explicit TLS (AUTH TLS) as well as plain FTP
+Every command the server receives is written to stderr by its name alone ("USER", "PASS"),
+so a test can tell what a client sent without the server keeping its arguments.
 """
 import argparse
 import os
@@ -79,6 +81,13 @@ def main():
             pass
 
         handler = Plain
+    class Recording(handler):
+        def pre_process_command(self, line, cmd, arg):
+            sys.stderr.write("COMMAND %s\n" % cmd)
+            sys.stderr.flush()
+            return super().pre_process_command(line, cmd, arg)
+
+    handler = Recording
     handler.authorizer = authorizer
     handler.passive_ports = None
     handler.banner = "test server ready"

@@ -1,5 +1,7 @@
-// jibtracer-cli update: usage, the offline answer, and a server whose control file is not
-// signed with the program's release key.
+// jibtracer-cli update: usage, the offline answer, a server whose control file is not signed
+// with the program's release key, and a server that refuses TLS for a login that needs it.
+#include "core/update/splashcheck.h"
+#include "core/update/updatesettings.h"
 #include "tests/common/clirunner.h"
 #include "tests/testhome.h"
 #include "tests/update/updatefixture.h"
@@ -10,6 +12,8 @@
 class TestCliUpdate : public QObject {
     Q_OBJECT
 private:
+    static QString builtInPassword() { return VarToStr(UpdateSettingEntry(usPassword).defaultValue); }
+
     // A loopback port on which nothing listens.
     static int closedPort()
     {
@@ -62,7 +66,9 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("No WebConnection - No Version Checked\n"));
     }
 
-    // A control file signed with any key but the release key is not believed.
+    // A control file signed with any key but the release key is not believed, and the check
+    // says so instead of claiming the server was not reached. The built-in account may log
+    // in over plain FTP.
     void foreignSignatureIsRefused()
     {
         TestHome home;
@@ -75,18 +81,56 @@ private slots:
         c.size = package.size();
         c.sha256 = sha256(package);
         QVERIFY(writeFile(root.filePath(QStringLiteral("systemfw/JibTracerUSB.INF")), SignControlFile(c, TestKeys().secretKey)));
-        FtpServer server({QStringLiteral("--root"), root.path()});
+        FtpServer server({QStringLiteral("--root"), root.path(), QStringLiteral("--password"), builtInPassword()});
         QVERIFY(server.port > 0);
-        QCOMPARE(runCli({"settings", "set", "Update Password", "secret"}).exitCode, 0);
         const QString address = QStringLiteral("ftp://jt@127.0.0.1:%1").arg(server.port);
 
         const CliResult check = runCli({"update", "--check", "--server", address});
-        QCOMPARE(check.out, QStringLiteral("No WebConnection - No Version Checked\n"));
+        QCOMPARE(check.out, SplashText::NotSigned + QLatin1Char('\n'));
         QCOMPARE(check.exitCode, 1);
         const CliResult install = runCli({"update", "--install", "--server", address});
         QCOMPARE(install.exitCode, 1);
-        QVERIFY2(install.err.contains(QStringLiteral("signature does not match")), qPrintable(install.err));
+        QVERIFY2(install.err.contains(QStringLiteral("the update is not signed by this program's release key")), qPrintable(install.err));
+        QVERIFY(install.err.contains(QStringLiteral("signature does not match")));
         QVERIFY(install.err.contains(QStringLiteral("Nothing was changed.")));
+        server.stop();
+        QVERIFY(server.log().contains(QStringLiteral("COMMAND PASS")));
+    }
+
+    // A password the user set, or an ftps:// address, is never sent in clear: a server that
+    // refuses AUTH TLS (as a man in the middle would) gets no USER and no PASS.
+    void ownPasswordNeedsTls_data()
+    {
+        QTest::addColumn<QString>("password"); // empty: the built-in one
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("password changed") << "secret" << "ftp";
+        QTest::newRow("ftps address") << "" << "ftps";
+        QTest::newRow("both") << "secret" << "ftps";
+    }
+    void ownPasswordNeedsTls()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, scheme);
+        TestHome home;
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath(QStringLiteral("systemfw/JibTracerUSB.INF")), "JibTracer-Update 1\n"));
+        FtpServer server({QStringLiteral("--root"), root.path(), QStringLiteral("--password"),
+                          password.isEmpty() ? builtInPassword() : password});
+        QVERIFY(server.port > 0);
+        if (!password.isEmpty())
+            QCOMPARE(runCli({"settings", "set", "Update Password", password}).exitCode, 0);
+        const QString address = QStringLiteral("%1://jt@127.0.0.1:%2").arg(scheme).arg(server.port);
+
+        const CliResult check = runCli({"update", "--check", "--server", address});
+        QCOMPARE(check.out, SplashText::TlsRefused + QLatin1Char('\n'));
+        QCOMPARE(check.exitCode, 1);
+        const CliResult install = runCli({"update", "--install", "--server", address});
+        QCOMPARE(install.exitCode, 1);
+        QVERIFY2(install.err.contains(QStringLiteral("refused TLS (AUTH TLS)")), qPrintable(install.err));
+        server.stop();
+        const QString log = server.log();
+        QVERIFY2(log.contains(QStringLiteral("COMMAND AUTH")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("COMMAND USER")) && !log.contains(QStringLiteral("COMMAND PASS")), qPrintable(log));
     }
 
     void settingsListTheServer()

@@ -116,6 +116,61 @@ private slots:
         }
     }
 
+    // scripts/sign-release: a key pair made by it signs a package whose control file the
+    // program believes with the public half, and with no other key.
+    void releaseScript()
+    {
+        QTemporaryDir dir;
+        const QString script = qEnvironmentVariable("JT_SOURCE_DIR") + QStringLiteral("/scripts/sign-release");
+        auto run = [&](const QStringList &args) {
+            QProcess p;
+            p.start(QStringLiteral("bash"), QStringList{script} + args);
+            if (!p.waitForFinished(60000))
+                return -1;
+            if (p.exitCode() != 0)
+                qWarning("%s", p.readAllStandardError().constData());
+            return p.exitCode();
+        };
+        const QString key = dir.filePath(QStringLiteral("release.key"));
+        QCOMPARE(run({QStringLiteral("--new-key"), key}), 0);
+        QCOMPARE(QFile::permissions(key) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        const QByteArray publicKey = QByteArray::fromHex(readFile(key + QStringLiteral(".pub")).trimmed());
+        QCOMPARE(publicKey.size(), 32);
+        QCOMPARE(run({QStringLiteral("--new-key"), key}), 1); // never over an existing key
+
+        const QByteArray package = makeTarGz({{QStringLiteral("jibtracer"), "program 1.2.3"}});
+        const QString packageFile = dir.filePath(QStringLiteral("jibtracer-1.2.3.tar.gz"));
+        QVERIFY(writeFile(packageFile, package));
+        QCOMPARE(run({key, packageFile, QStringLiteral("1.2.3")}), 0);
+        const QByteArray control = readFile(dir.filePath(QStringLiteral("JibTracerUSB.INF")));
+        const UpdateControl c = ParseControlFile(control, publicKey);
+        QCOMPARE(c.version, QStringLiteral("1.2.3"));
+        QCOMPARE(c.package, QStringLiteral("jibtracer-1.2.3.tar.gz"));
+        QCOMPARE(c.size, package.size());
+        QCOMPARE(c.sha256, sha256(package));
+        QVERIFY_THROWS_EXCEPTION(EUpdateNotSigned, ParseControlFile(control, TestKeys().publicKey));
+
+        // The secret half is never made or used inside the source tree.
+        const QString inTree = qEnvironmentVariable("JT_SOURCE_DIR") + QStringLiteral("/release-test.key");
+        QCOMPARE(run({QStringLiteral("--new-key"), inTree}), 1);
+        QVERIFY(!QFile::exists(inTree));
+        QCOMPARE(run({key, packageFile, QStringLiteral("latest")}), 1);
+    }
+
+    // The program carries the public key of the file its build named.
+    void buildKeyIsTheNamedFile()
+    {
+        QFile cache(qEnvironmentVariable("JT_TEST_BIN_DIR") + QStringLiteral("/../CMakeCache.txt"));
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        QString keyFile;
+        for (const QByteArray &line : cache.readAll().split('\n'))
+            if (line.startsWith("JT_RELEASE_PUBLIC_KEY_FILE:"))
+                keyFile = QString::fromUtf8(line.mid(line.indexOf('=') + 1));
+        QVERIFY(!keyFile.isEmpty());
+        QCOMPARE(ReleasePublicKey().toHex(), readFile(keyFile).trimmed().toLower());
+    }
+
     void programCarriesAKey()
     {
         QCOMPARE(ReleasePublicKey().size(), 32);

@@ -114,7 +114,8 @@ private slots:
         QTest::newRow("newer, folder not writable")
             << "1.10" << good << Tamper::None << false << int(UpdateResult::urDownloaded) << "cannot change the program folder";
         QTest::newRow("wrong signature")
-            << "1.10" << good << Tamper::Signature << true << int(UpdateResult::urFailed) << "signature does not match";
+            << "1.10" << good << Tamper::Signature << true << int(UpdateResult::urFailed)
+            << "the update is not signed by this program's release key (the control file's signature does not match";
         QTest::newRow("wrong size") << "1.10" << good << Tamper::Size << true << int(UpdateResult::urFailed) << "bytes long";
         QTest::newRow("wrong hash") << "1.10" << good << Tamper::Hash << true << int(UpdateResult::urFailed) << "SHA-256";
         QTest::newRow("entry with ../")
@@ -146,8 +147,10 @@ private slots:
         configure(u, server.port);
         u.FolderReplaceable = [writable](const QString &) { return writable; };
         QVERIFY(u.Connected());
-        if (tamper == Tamper::Signature)
-            QVERIFY_THROWS_EXCEPTION(EUpdateError, u.NewVersionAvailable(false));
+        if (tamper == Tamper::Signature) {
+            QVERIFY_THROWS_EXCEPTION(EUpdateNotSigned, u.NewVersionAvailable(false));
+            QCOMPARE(RunVersionCheck(u), VersionCheckOutcome::NotSigned);
+        }
         else
             QCOMPARE(u.NewVersionAvailable(false), kind != int(UpdateResult::urNoUpdate));
         const UpdateResult r = u.RunUpdate();
@@ -215,6 +218,46 @@ private slots:
         const UpdateResult r = u.RunUpdate();
         QCOMPARE(r.kind, UpdateResult::urFailed);
         QVERIFY2(r.message.contains(QStringLiteral("could not be fetched")), qPrintable(r.message));
+    }
+
+    // A login that must be encrypted is not sent to a server that refuses AUTH TLS.
+    void tlsRefusedSendsNoLogin()
+    {
+        publish(QStringLiteral("1.10"), QStringLiteral("jibtracer-1.10.tar.gz"), makeTarGz({{QStringLiteral("a"), "a"}}));
+        resetProgram();
+        FtpServer server({QStringLiteral("--root"), m_root});
+        QVERIFY(server.port > 0);
+        TWebUpdate u;
+        configure(u, server.port);
+        UpdateServer s = u.Server();
+        s.requireTls = true;
+        u.SetServer(s);
+        QVERIFY(u.Connected());
+        QCOMPARE(RunVersionCheck(u), VersionCheckOutcome::TlsRefused);
+        const UpdateResult r = u.RunUpdate();
+        QCOMPARE(r.kind, UpdateResult::urFailed);
+        QVERIFY2(r.message.contains(QStringLiteral("refused TLS (AUTH TLS)")), qPrintable(r.message));
+        QCOMPARE(tree(m_program), m_oldProgram);
+        server.stop();
+        const QString log = server.log();
+        QVERIFY2(!log.contains(QStringLiteral("COMMAND USER")) && !log.contains(QStringLiteral("COMMAND PASS")), qPrintable(log));
+    }
+
+    // Which logins may go over plain FTP: only the built-in account's.
+    void tlsRequiredForOwnPassword()
+    {
+        const tInfoEntry &password = UpdateSettingEntry(usPassword);
+        Info().SetEntry(password, VarToStr(password.defaultValue));
+        QVERIFY(!UpdateServerFromSettings().requireTls);
+        Info().SetEntry(password, QStringLiteral("mine"));
+        QVERIFY(UpdateServerFromSettings().requireTls);
+        UpdateServer s = UpdateServerFromSettings();
+        QVERIFY(ApplyServerAddress(s, QStringLiteral("ftp://127.0.0.1")));
+        QVERIFY(s.requireTls); // a plain address does not lift it
+        Info().SetEntry(password, VarToStr(password.defaultValue));
+        s = UpdateServerFromSettings();
+        QVERIFY(ApplyServerAddress(s, QStringLiteral("ftps://127.0.0.1")));
+        QVERIFY(s.requireTls);
     }
 
     void noServerSetIsOffline()

@@ -39,7 +39,13 @@ private:
     {
         Info().SetEntry(UpdateSettingEntry(usHost), QStringLiteral("127.0.0.1:%1").arg(port));
         Info().SetEntry(UpdateSettingEntry(usUser), QStringLiteral("jt"));
-        Info().SetEntry(UpdateSettingEntry(usPassword), QStringLiteral("secret"));
+        // The built-in password: the test server speaks plain FTP, which a password of the
+        // user's own would never be sent over.
+    }
+
+    static QStringList serverArgs(const QString &root)
+    {
+        return {QStringLiteral("--root"), root, QStringLiteral("--password"), VarToStr(UpdateSettingEntry(usPassword).defaultValue)};
     }
 
     void trustTestKey(TMainFrm *w)
@@ -135,7 +141,7 @@ private slots:
         f.makeStoredDatabase();
         QTemporaryDir root;
         publish(root.path(), makeTarGz({{QStringLiteral("jibtracer"), "program 1.10", PackageEntry::File, 0755}}), false);
-        FtpServer server({QStringLiteral("--root"), root.path()});
+        FtpServer server(serverArgs(root.path()));
         QVERIFY(server.port > 0);
         pointSettingsAt(server.port);
         QVERIFY(writeFile(f.appDir.path() + QStringLiteral("/jibtracer"), "program 1.0"));
@@ -172,7 +178,7 @@ private slots:
         f.makeStoredDatabase();
         QTemporaryDir root;
         publish(root.path(), makeTarGz({{QStringLiteral("jibtracer"), "program 1.10"}}), true);
-        FtpServer server({QStringLiteral("--root"), root.path()});
+        FtpServer server(serverArgs(root.path()));
         pointSettingsAt(server.port);
         QVERIFY(writeFile(f.appDir.path() + QStringLiteral("/jibtracer"), "program 1.0"));
         TMainFrm *w = f.start();

@@ -103,7 +103,7 @@ private slots:
         link.Session().ClearTick();
         QTRY_COMPARE(link.Session().ClearState(), csAcknowledged);
         link.Session().ClearTick();
-        QVERIFY(unit->Log.isEmpty());
+        QVERIFY(unit->Log().isEmpty());
         QCOMPARE(f.prompts.texts().last(), QStringLiteral("Remote Display Data Cleared"));
 
         // The memos show what went out and what came back.
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(d->TxMemo->toPlainText().count(QStringLiteral("[ClrLog]")), 1);
 
         // "Read Board Type" asks the unit; the answer names the type beside the identifier.
-        static_cast<TSimulatedUnit *>(w->UsbLinkControl->Transport())->BoardType = 0x82;
+        static_cast<TSimulatedUnit *>(w->UsbLinkControl->Transport())->SetBoardType(0x82);
         d->ReadBoardTypeBTN->click();
         QTRY_COMPARE(w->CrnTypePNL->text(), QStringLiteral("Lattice"));
         QCOMPARE(int(link.Session().BoardType().value()), 0x82);

@@ -206,7 +206,7 @@ private slots:
         TSimulatedUnit unit;
         f.link.SetTransport(&unit);
         QVERIFY(f.link.Connect());
-        unit.LoseAnswers = lose;
+        unit.LoseAnswers(lose);
         f.link.GetCraneID();
         for (int step = 0; step < 10 && f.link.ReadingCraneId(); ++step) {
             f.settle(unit);
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("The display unit is not connected.")});
         QCOMPARE(f.link.CraneInfo(), QString());
         QVERIFY(!f.link.ReadingCraneId());
-        QVERIFY(unit.Received.isEmpty());
+        QVERIFY(unit.Received().isEmpty());
     }
 
     void logRecordAnswers()
@@ -332,7 +332,7 @@ private slots:
         QFETCH(bool, cleared);
         LinkFixture f;
         TSimulatedUnit unit;
-        unit.BoardType = ctLatt;
+        unit.SetBoardType(ctLatt);
         f.readId(unit);
         QCOMPARE(f.link.CraneInfo(), QStringLiteral("SIM-0001"));
         QCOMPARE(f.link.BoardTypeCaption(), QStringLiteral("Lattice"));
@@ -374,7 +374,7 @@ private slots:
             f.session().ClearTick();
             f.settle(unit);
         }
-        QCOMPARE(unit.Log.isEmpty(), cleared);
+        QCOMPARE(unit.Log().isEmpty(), cleared);
         QCOMPARE(f.prompts.texts().contains(QStringLiteral("Remote Display Data Cleared")), cleared);
     }
 
@@ -477,15 +477,15 @@ private slots:
         LinkFixture f;
         TSimulatedUnit unit(20);
         f.readId(unit);
-        unit.Received.clear();
-        unit.LoseAnswers = lose;
-        unit.RepeatAnswers = repeat;
-        unit.WrongPositions = wrong;
+        unit.ForgetReceived();
+        unit.LoseAnswers(lose);
+        unit.RepeatAnswers(repeat);
+        unit.MisplaceRecords(wrong);
         f.download(unit);
         QCOMPARE(f.link.RowsStored(), records);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM EventTable")), records);
         QCOMPARE(f.count(QStringLiteral("SELECT count(DISTINCT DateTime) FROM EventTable")), records);
-        QCOMPARE(int(unit.Received.size()), requests);
+        QCOMPARE(int(unit.Received().size()), requests);
         QCOMPARE(f.prompts.texts(), QStringList{message});
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM DownloadReqTable")), 1);
     }
@@ -560,18 +560,18 @@ private slots:
         QVERIFY(f.session().ClearTimerOn());
         f.session().ClearTick();
         QVERIFY(!f.session().ClearTimerOn());
-        QCOMPARE(unit.Received.size(), 1);
+        QCOMPARE(unit.Received().size(), 1);
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Remote Display Data Cleared")});
         QCOMPARE(f.prompts.shown.first().kind, MsgKind::Information);
 
         // A unit that never acknowledges: asked again three times, then given up.
         f.prompts.shown.clear();
-        unit.Received.clear();
-        unit.NeverAcknowledgeClear = true;
+        unit.ForgetReceived();
+        unit.NeverAcknowledgeClear(true);
         f.link.ClearLoggedData();
         for (int tick = 0; tick < 100 && f.session().ClearState() != csIdle; ++tick)
             f.session().ClearTick();
-        QCOMPARE(unit.Received.size(), 4);
+        QCOMPARE(unit.Received().size(), 4);
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("The display unit did not confirm clearing its log.")});
         f.link.ClearLoggedData();
         QCOMPARE(f.session().ClearState(), csRequested);
