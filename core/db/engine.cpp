@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -89,6 +90,9 @@ void DbEngine::CheckDatabaseFile(const QString &path)
 }
 
 namespace {
+
+// Less free space than this in a database's folder counts as a full disk when opening it fails.
+constexpr qint64 kFullDiskBytes = 1024 * 1024;
 
 const QString kLostText = QStringLiteral(
     "The connection to the database server was lost; nothing of the unfinished change was stored. "
@@ -199,7 +203,23 @@ void DbEngine::OpenFile(const QString &path)
         // The header can look right while the rest is damaged: read the schema once.
         Scalar(QStringLiteral("PRAGMA schema_version"));
     } catch (const EDatabaseError &e) {
+        const int code = Handle() ? sqlite3_errcode(Handle()) & 0xff : 0;
         Close();
+        // Opening a file in WAL mode makes its journal files beside it: on a full disk that is
+        // what fails, and the file itself is fine.
+        const QStorageInfo disk(QFileInfo(absolute).absolutePath());
+        const QString why = e.message();
+        const bool full = code == SQLITE_FULL || why.contains(QLatin1String("database or disk is full"));
+        const bool ioFailed = code == SQLITE_IOERR || code == SQLITE_CANTOPEN || why.contains(QLatin1String("disk I/O error"))
+            || why.contains(QLatin1String("unable to open"));
+        if (full || (ioFailed && disk.isValid() && disk.bytesAvailable() < kFullDiskBytes))
+            throw EDatabaseError(QStringLiteral("%1 cannot be opened: the disk is full (%2 kB free in %3). The database "
+                                                "needs room beside the file for its journal; free some space there and try again.")
+                                     .arg(path)
+                                     .arg(qMax<qint64>(0, disk.bytesAvailable()) / 1024)
+                                     .arg(QFileInfo(absolute).absolutePath()));
+        if (ioFailed)
+            throw EDatabaseError(QStringLiteral("%1 cannot be read (%2).").arg(path, e.message()));
         throw EDatabaseError(QStringLiteral("%1 is not a database file of this program (%2).").arg(path, e.message()));
     }
     // Shared use by the program and the command-line tool (readers never wait for a writer);

@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
+#include "core/app/visibletext.h"
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
 #include "core/views/downloadlist.h"
@@ -299,7 +300,8 @@ QString TFleetSummaryPage::unitLabel(const QString &unit) const
 {
     const QString shown = unit.isEmpty() ? QStringLiteral("(no unit)") : unit;
     const QString d = m_descriptions.value(unit);
-    return d.isEmpty() ? shown : shown + QStringLiteral(" ") + d;
+    // A description could reverse the labels after it on screen and in the PDF.
+    return VisibleBidiControls(d.isEmpty() ? shown : shown + QStringLiteral(" ") + d);
 }
 
 void TFleetSummaryPage::DataChanged()
@@ -430,7 +432,7 @@ void TFleetSummaryPage::drawEvents()
     for (const QString &unit : units) {
         // The legend names units by serial: one row holds only a few descriptions before it
         // cuts them (the utilisation chart and the unit list show them in full).
-        auto *set = new QBarSet(unit.isEmpty() ? unitLabel(unit) : unit);
+        auto *set = new QBarSet(unit.isEmpty() ? unitLabel(unit) : VisibleBidiControls(unit));
         const int n = int(series->count()) % int(std::size(kUnitColours));
         set->setBrush(QBrush(kUnitColours[n], kUnitPatterns[n]));
         set->setBorderColor(kUnitColours[n]);
@@ -738,7 +740,7 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
         for (int c = 0; c < fields.size() && c < widths.size(); ++c) {
             // Text keeps a gap to the column on its right.
             const QRectF cell(left, top, widths[c] - (c == 0 ? 0 : pad / 2), rowH * rows);
-            p.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, fields[c]);
+            p.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, VisibleBidiControls(fields[c]));
             left += widths[c];
         }
         top += rowH * rows;
