@@ -6,6 +6,7 @@
 #include "core/app/info.h"
 #include "core/app/prompter.h"
 #include "core/app/version.h"
+#include "core/migrate/pendingfiles.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -176,6 +177,8 @@ int main(int argc, char **argv)
     ConsolePrompter console(parsed.has(QStringLiteral("--yes")));
     PrompterScope scope(&console);
     Info().RegPath = tInfo::kKeyPath;
+    // A conversion that crashed in an earlier run left its temporary file behind.
+    RemoveConversionLeftovers();
 
     try {
         return cmd.run(parsed);

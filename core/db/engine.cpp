@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStorageInfo>
 #include <QUrl>
 
 
@@ -90,6 +91,13 @@ void DbEngine::CheckDatabaseFile(const QString &path)
     throw EDatabaseError(QStringLiteral("%1 is not a database file of this program.").arg(path));
 }
 
+namespace {
+
+// Less free space than this in a database's folder counts as a full disk when opening it fails.
+constexpr qint64 kFullDiskBytes = 1024 * 1024;
+
+} // namespace
+
 void DbEngine::Open(const QString &connectionString)
 {
     const QString path = DataSourceOf(connectionString);
@@ -128,7 +136,21 @@ void DbEngine::OpenFile(const QString &path)
         // The header can look right while the rest is damaged: read the schema once.
         Scalar(QStringLiteral("PRAGMA schema_version"));
     } catch (const EDatabaseError &e) {
+        const SqliteOpenFailure kind = ClassifyOpenFailure(Handle(), e.message());
         Close();
+        // Opening a file in WAL mode makes its journal files beside it: on a full disk that is
+        // what fails, and the file itself is fine.
+        const QStorageInfo disk(QFileInfo(absolute).absolutePath());
+        const bool full = kind == SqliteOpenFailure::DiskFull;
+        const bool ioFailed = kind == SqliteOpenFailure::Io;
+        if (full || (ioFailed && disk.isValid() && disk.bytesAvailable() < kFullDiskBytes))
+            throw EDatabaseError(QStringLiteral("%1 cannot be opened: the disk is full (%2 kB free in %3). The database "
+                                                "needs room beside the file for its journal; free some space there and try again.")
+                                     .arg(path)
+                                     .arg(qMax<qint64>(0, disk.bytesAvailable()) / 1024)
+                                     .arg(QFileInfo(absolute).absolutePath()));
+        if (ioFailed)
+            throw EDatabaseError(QStringLiteral("%1 cannot be read (%2).").arg(path, e.message()));
         throw EDatabaseError(QStringLiteral("%1 is not a database file of this program (%2).").arg(path, e.message()));
     }
     configureFile();

@@ -71,6 +71,17 @@ void SetDownLoadCounter(SqliteConnection &db, qint64 n)
     s.run("Setting the next download number");
 }
 
+SqliteOpenFailure ClassifyOpenFailure(sqlite3 *db, const QString &message)
+{
+    const int code = db ? sqlite3_errcode(db) & 0xff : 0;
+    if (code == SQLITE_FULL || message.contains(QLatin1String("database or disk is full")))
+        return SqliteOpenFailure::DiskFull;
+    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || message.contains(QLatin1String("disk I/O error"))
+        || message.contains(QLatin1String("unable to open")))
+        return SqliteOpenFailure::Io;
+    return SqliteOpenFailure::Other;
+}
+
 QString SqliteLibraryVersion()
 {
     return QString::fromLatin1(sqlite3_libversion());

@@ -32,6 +32,10 @@ void RemoveDatabaseFile(const QString &path);
 // engine has not opened). The file holds DownloadReqTable.
 void SetDownLoadCounter(class SqliteConnection &db, qint64 n);
 
+// Why opening or first reading a file failed, from the connection's error code and message.
+enum class SqliteOpenFailure { DiskFull, Io, Other };
+SqliteOpenFailure ClassifyOpenFailure(sqlite3 *db, const QString &message);
+
 // The version of the SQLite library the program runs with ("3.40.1").
 QString SqliteLibraryVersion();
 

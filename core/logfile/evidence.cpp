@@ -4,6 +4,7 @@
 #include "core/app/errors.h"
 #include "core/app/paths.h"
 #include "core/app/version.h"
+#include "core/app/visibletext.h"
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
 #include "core/db/schema.h"
@@ -65,11 +66,12 @@ QString DownloadEvidence::SheetText() const
     QStringList l;
     l << QStringLiteral("Evidence sheet: events of download %1").arg(DownLoad);
     l << QString();
+    // Texts from a stick or the register: a reordering control would make the sheet lie.
     l << QStringLiteral("Unit:                 %1%2")
-             .arg(CraneID, Description.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(Description));
+             .arg(VisibleBidiControls(CraneID), Description.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(VisibleBidiControls(Description)));
     l << QStringLiteral("Download record:      %1, made %2").arg(DownLoad).arg(timeText(DownloadTime));
     if (File) {
-        l << QStringLiteral("Log file:             %1").arg(File->FileName);
+        l << QStringLiteral("Log file:             %1").arg(VisibleBidiControls(File->FileName));
         l << QStringLiteral("Log file size:        %1 bytes").arg(File->FileSize);
         l << QStringLiteral("Log file SHA-256:     %1").arg(QString::fromLatin1(File->Sha256));
         l << QStringLiteral("Log file read:        %1").arg(timeText(File->ReadTime));

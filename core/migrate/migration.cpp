@@ -5,6 +5,7 @@
 #include "core/db/sqlite.h"
 #include "core/migrate/jetreader.h"
 #include "core/migrate/newfile.h"
+#include "core/migrate/pendingfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,8 +61,10 @@ QString declaredTypeFor(const JetColumn &c)
 }
 
 // Deletes the temporary file (and SQLite's journal beside it) unless the work completed.
+// A crash skips this; the file's record (pendingfiles.h) then lets the next start remove it.
 struct TempFile {
     QString path;
+    std::optional<TPendingFile> record;
     std::optional<SqliteConnection> db;
     bool keep = false;
     ~TempFile()
@@ -81,17 +84,87 @@ void exec(SqliteConnection &db, const QString &sql)
     }
 }
 
-QStringList ourColumns(const QString &table)
+const QList<SchemaColumn> &ourSchema(const QString &table)
 {
     if (table == kDownloadReqTable)
-        return ColumnNames(DownloadReqColumns());
+        return DownloadReqColumns();
     if (table == kEquipmentTable)
-        return ColumnNames(EquipmentColumns());
-    return ColumnNames(CraneEventColumns());
+        return EquipmentColumns();
+    return CraneEventColumns();
+}
+
+// Whether a column of the old file holds the kind of value the program's column of that name
+// keeps. The earlier program made these columns itself, so another kind there (a float read
+// as an integer, text as an OLE object) means a damaged definition, whose values would be
+// stored as nonsense.
+bool sameKind(const char *declaredType, int jetType)
+{
+    const QByteArray ours(declaredType);
+    if (ours.startsWith("INTEGER"))
+        return jetType == MDB_BYTE || jetType == MDB_INT || jetType == MDB_LONGINT;
+    if (ours.startsWith("BOOLEAN"))
+        return jetType == MDB_BOOL;
+    if (ours.startsWith("DATETIME"))
+        return jetType == MDB_DATETIME;
+    if (ours.startsWith("REAL"))
+        return jetType == MDB_FLOAT || jetType == MDB_DOUBLE;
+    if (ours.startsWith("VARCHAR"))
+        return jetType == MDB_TEXT || jetType == MDB_MEMO;
+    return false;
+}
+
+QString ourKindName(const char *declaredType)
+{
+    const QByteArray ours(declaredType);
+    if (ours.startsWith("INTEGER"))
+        return QStringLiteral("whole numbers");
+    if (ours.startsWith("BOOLEAN"))
+        return QStringLiteral("yes/no values");
+    if (ours.startsWith("DATETIME"))
+        return QStringLiteral("date-times");
+    if (ours.startsWith("REAL"))
+        return QStringLiteral("floating-point numbers");
+    return QStringLiteral("text");
+}
+
+QString jetKindName(int jetType)
+{
+    switch (jetType) {
+    case MDB_BOOL: return QStringLiteral("yes/no values");
+    case MDB_BYTE: case MDB_INT: case MDB_LONGINT: return QStringLiteral("whole numbers");
+    case MDB_FLOAT: case MDB_DOUBLE: return QStringLiteral("floating-point numbers");
+    case MDB_DATETIME: return QStringLiteral("date-times");
+    case MDB_TEXT: case MDB_MEMO: return QStringLiteral("text");
+    case MDB_OLE: return QStringLiteral("OLE objects");
+    case MDB_BINARY: return QStringLiteral("binary values");
+    default: return QStringLiteral("values of kind %1").arg(jetType);
+    }
+}
+
+// Every column of the program's tables was made by the earlier program, which could not open
+// a table lacking one. A column that is not there (a damaged name) or holds another kind of
+// value is refused before anything is written, so no value lands in a wrong column or as
+// nonsense.
+void checkOurColumns(const QString &table, const QList<JetColumn> &cols)
+{
+    auto refuse = [&](const QString &why) {
+        throw EInOutError(QStringLiteral("Table %1 of the old file %2; the file may be damaged.").arg(table, why));
+    };
+    for (const SchemaColumn &o : ourSchema(table)) {
+        const JetColumn *found = nullptr;
+        for (const JetColumn &c : cols)
+            if (c.name.compare(QLatin1String(o.name), Qt::CaseInsensitive) == 0)
+                found = &c;
+        if (!found)
+            refuse(QStringLiteral("lacks column %1").arg(QLatin1String(o.name)));
+        if (!sameKind(o.declaredType, found->type))
+            refuse(QStringLiteral("holds %1 in column %2, where the program keeps %3")
+                       .arg(jetKindName(found->type), found->name, ourKindName(o.declaredType)));
+    }
 }
 
 struct SourceTable {
-    std::unique_ptr<JetTable> jet; // null when the old file lacks the table
+    std::unique_ptr<JetTable> jet;
     QString targetName;
     bool ours = false;
 };
@@ -121,17 +194,13 @@ MigratedTable Converter::copy(SourceTable &src)
     out.name = src.targetName;
     out.extraTable = !src.ours;
 
-    if (src.ours)
-        exec(m_db, CreateTableSql(src.targetName));
-    if (!src.jet) {
-        out.missing = true;
-        return out;
-    }
     JetTable &jet = *src.jet;
     const QList<JetColumn> &cols = jet.columns();
+    const QList<SchemaColumn> schema = src.ours ? ourSchema(src.targetName) : QList<SchemaColumn>();
+    if (src.ours)
+        exec(m_db, CreateTableSql(src.targetName));
 
     // Columns of the old table land in ours by name (any letter case); the others are added.
-    const QStringList ourNames = src.ours ? ourColumns(src.targetName) : QStringList();
     QStringList targetCols;
     QStringList createCols;
     int downLoadCol = -1;
@@ -139,9 +208,9 @@ MigratedTable Converter::copy(SourceTable &src)
         const JetColumn &c = cols[i];
         QString name = c.name;
         bool known = false;
-        for (const QString &o : ourNames)
-            if (o.compare(c.name, Qt::CaseInsensitive) == 0) {
-                name = o;
+        for (const SchemaColumn &o : schema)
+            if (c.name.compare(QLatin1String(o.name), Qt::CaseInsensitive) == 0) {
+                name = QLatin1String(o.name);
                 known = true;
             }
         if (src.ours && !known) {
@@ -154,17 +223,8 @@ MigratedTable Converter::copy(SourceTable &src)
             downLoadCol = i;
         targetCols << name;
     }
-    for (const QString &o : ourNames) {
-        bool found = false;
-        for (const QString &t : targetCols)
-            found = found || t == o;
-        if (!found)
-            out.lackingColumns << o;
-    }
     if (!src.ours)
         exec(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(src.targetName), createCols.join(QStringLiteral(", "))));
-    if (cols.isEmpty())
-        return out;
 
     QStringList quotedCols;
     QStringList marks;
@@ -287,14 +347,10 @@ QStringList MigrationReport::summaryLines() const
     QStringList lines;
     for (const MigratedTable &t : tables) {
         QString line = QStringLiteral("%1: %2 rows").arg(t.name).arg(t.rows);
-        if (t.missing)
-            line = QStringLiteral("%1: not in the old file, created empty").arg(t.name);
         if (t.extraTable)
             line += QStringLiteral(" (a table of its own, kept)");
         if (!t.extraColumns.isEmpty())
             line += QStringLiteral(", extra column%1 kept: %2").arg(t.extraColumns.size() > 1 ? "s" : "", t.extraColumns.join(QStringLiteral(", ")));
-        if (!t.missing && !t.lackingColumns.isEmpty())
-            line += QStringLiteral(", empty column%1 added: %2").arg(t.lackingColumns.size() > 1 ? "s" : "", t.lackingColumns.join(QStringLiteral(", ")));
         lines << line;
     }
     if (orphanEvents > 0)
@@ -357,6 +413,13 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
                 t.jet = jet.table(n);
                 used << n;
             }
+        // The earlier program made its three tables at every start, so a file without one
+        // has lost it (a damaged catalogue entry): an empty table in its place would pass
+        // for a database that simply had no such rows.
+        if (!t.jet)
+            throw EInOutError(QStringLiteral("Table %1 is missing from the old file %2; the file may be damaged.")
+                                  .arg(ours, source));
+        checkOurColumns(ours, t.jet->columns());
         tables.push_back(std::move(t));
     }
     for (const QString &n : names) {
@@ -369,11 +432,13 @@ MigrationReport MigrateJetDatabase(const QString &source, const QString &target,
     }
     qint64 total = 0;
     for (const SourceTable &t : tables)
-        if (t.jet)
-            total += t.jet->statedRows();
+        total += t.jet->statedRows();
 
+    // What earlier conversions that crashed left behind goes first.
+    RemoveConversionLeftovers();
     TempFile temp;
     temp.path = MakeTempFileBeside(target);
+    temp.record.emplace(temp.path);
     temp.db.emplace(temp.path, SqliteConnection::ReadWrite);
     // The file is flushed once, before it is renamed into place; until then it is nobody's.
     exec(*temp.db, QStringLiteral("PRAGMA synchronous=OFF"));

@@ -20,10 +20,8 @@ JT_DECLARE_ERROR(EMigrationCancelled, Exception);
 struct MigratedTable {
     QString name;
     qint64 rows = 0;
-    bool missing = false;      // not in the old file: created empty
     bool extraTable = false;   // a table of the old file beyond the three of the program
     QStringList extraColumns;  // kept, added to the table
-    QStringList lackingColumns; // columns of the program's table the old one did not have
 };
 
 struct MigrationReport {
@@ -44,7 +42,9 @@ public:
 };
 
 // Raises EMigrationCancelled on a cancel, EInOutError for files (target already there, old
-// file unreadable), EDatabaseError when writing or a check fails.
+// file unreadable or damaged: a catalogue, column list or row count it cannot account for,
+// one of the program's tables or columns missing), EDatabaseError when writing or a check
+// fails.
 MigrationReport MigrateJetDatabase(const QString &source, const QString &target, MigrationProgress *progress = nullptr);
 
 // A Jet date-time (days since 1899-12-30; the fraction, also of a negative day, is the time of

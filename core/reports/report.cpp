@@ -1,6 +1,7 @@
 #include "core/reports/report.h"
 
 #include "core/app/errors.h"
+#include "core/app/visibletext.h"
 #include "core/db/csvtext.h"
 #include "core/db/engine.h"
 #include "core/views/eventformat.h"
@@ -529,6 +530,8 @@ void TReport::PaintPage(int page, QPainter &painter)
                 }
                 width += f.advance[u];
             }
+            if (!ascii)
+                text = VisibleBidiControls(text);
             QString shown;
             const QString *out = &text;
             if (!ascii || width > r.width() || !(o.align & Qt::AlignLeft)) {

@@ -81,7 +81,8 @@ void setVariables(TReport &r, const ReportRequest &request, int printDownloadDat
 bool loadTemplate(ReportJob &job, const ReportRequest &request, const QString &name)
 {
     const QString path = request.templatePath.isEmpty() ? AppPath() + name : request.templatePath;
-    if (!QFileInfo(path).isFile()) {
+    // Only a missing file is "not found"; a folder or a pipe is named for what it is when loaded.
+    if (!QFileInfo::exists(path)) {
         prompter().warning(TemplateMissingText(request.templatePath.isEmpty() ? name : request.templatePath));
         return false;
     }

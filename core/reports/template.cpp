@@ -5,6 +5,14 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 ETemplateError::ETemplateError(const QString &f, int l, const QString &what)
     : Exception(l > 0 ? QStringLiteral("Report template \"%1\", line %2: %3").arg(f).arg(l).arg(what)
@@ -64,7 +72,8 @@ double number(const QString &text, const QString &file, int line, const QString 
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok)
+    // "nan" and "inf" read as numbers, but nothing can be placed with them.
+    if (!ok || !std::isfinite(v))
         throw ETemplateError(file, line, QStringLiteral("%1 needs a number, not \"%2\"").arg(what, text));
     return v;
 }
@@ -281,6 +290,14 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
             return;
         if (object->w < 0 || object->h < 0 || (object->kind != ReportObject::Line && (object->w == 0 || object->h == 0)))
             throw ETemplateError(file, object->line, QStringLiteral("the object needs \"at = X Y W H\" with a width and a height"));
+        // A little slack for rounding in hand-made layouts.
+        const double width = t.pageWidth - t.marginLeft - t.marginRight + 0.01;
+        const double height = t.pageHeight - t.marginTop - t.marginBottom + 0.01;
+        if (object->x < 0 || object->y < 0 || object->x + object->w > width || object->y + object->h > height)
+            throw ETemplateError(file, object->line,
+                                 QStringLiteral("the object lies outside the page (\"at = X Y W H\" within %1 x %2 mm)")
+                                     .arg(width - 0.01)
+                                     .arg(height - 0.01));
         if (object->kind == ReportObject::Text && object->text.isEmpty())
             throw ETemplateError(file, object->line, QStringLiteral("the text object has no \"text =\""));
     };
@@ -295,12 +312,28 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
             throw ETemplateError(file, band->line, QStringLiteral("a group header needs \"condition =\""));
     };
 
+    // Room on the page, known once the report section is read (it comes before the bands).
+    int marginsLine = 0;
+    bool pageChecked = false;
+    auto checkPage = [&] {
+        if (pageChecked)
+            return;
+        pageChecked = true;
+        if (t.pageWidth - t.marginLeft - t.marginRight < kMinPrintableMm
+            || t.pageHeight - t.marginTop - t.marginBottom < kMinPrintableMm)
+            throw ETemplateError(file, marginsLine,
+                                 QStringLiteral("the margins leave less than %1 mm of the page").arg(kMinPrintableMm));
+    };
+    int objects = 0;
+
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int n = 0; n < lines.size(); ++n) {
         const int lineNo = n + 1;
         QString raw = lines[n];
         if (raw.endsWith(QLatin1Char('\r')))
             raw.chop(1);
+        if (raw.size() > kMaxTemplateLineLength)
+            throw ETemplateError(file, lineNo, QStringLiteral("the line is longer than %1 characters").arg(kMaxTemplateLineLength));
         const QString s = raw.trimmed();
         if (s.isEmpty() || s.startsWith(QLatin1Char('#')))
             continue;
@@ -319,6 +352,9 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
             }
             if (kw == QLatin1String("band")) {
                 finishBand();
+                checkPage();
+                if (t.bands.size() >= kMaxTemplateBands)
+                    throw ETemplateError(file, lineNo, QStringLiteral("a template has at most %1 bands").arg(kMaxTemplateBands));
                 static const QHash<QString, ReportBand::Kind> kinds{
                     {QStringLiteral("title"), ReportBand::Title},
                     {QStringLiteral("pageheader"), ReportBand::PageHeader},
@@ -345,6 +381,8 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                     throw ETemplateError(file, lineNo, QStringLiteral("\"%1\" comes after the band it belongs to").arg(kw));
                 if (w.size() != 1)
                     throw ETemplateError(file, lineNo, QStringLiteral("\"%1\" stands alone; its settings follow as key = value").arg(kw));
+                if (++objects > kMaxTemplateObjects)
+                    throw ETemplateError(file, lineNo, QStringLiteral("a template has at most %1 objects").arg(kMaxTemplateObjects));
                 ReportObject o;
                 o.kind = kw == QLatin1String("text") ? ReportObject::Text
                          : kw == QLatin1String("line") ? ReportObject::Line
@@ -390,6 +428,7 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                 t.pageHeight = ph;
             } else if (key == QLatin1String("margins")) {
                 const QList<double> m = numbers(value, 4, file, lineNo, QStringLiteral("margins"));
+                marginsLine = lineNo;
                 t.marginLeft = m[0], t.marginTop = m[1], t.marginRight = m[2], t.marginBottom = m[3];
                 for (double v : m)
                     if (v < 0 || v > 100)
@@ -435,6 +474,8 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                 object->visible = ParseReportCondition(value, file, lineNo);
             } else if (key == QLatin1String("width") && object->kind != ReportObject::Text) {
                 object->width = number(value, file, lineNo, key);
+                if (object->width < 0 || object->width > 20)
+                    throw ETemplateError(file, lineNo, QStringLiteral("width is 0 to 20 points"));
                 if (object->kind == ReportObject::Rect && !object->color.isValid())
                     object->color = Qt::black;
             } else if (key == QLatin1String("color") || key == QLatin1String("colour")) {
@@ -453,6 +494,7 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
     }
     finishObject();
     finishBand();
+    checkPage();
     if (t.bandsOf(ReportBand::Data).isEmpty())
         throw ETemplateError(file, 0, QStringLiteral("the template has no data band"));
     if (t.bandsOf(ReportBand::Data).size() > 1)
@@ -470,17 +512,68 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
     return t;
 }
 
+namespace {
+
+// What a path is when it is not a regular file, in words for the message.
+QString notRegularFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("is a folder, not a template file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("is a named pipe (FIFO), not a template file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("is a device, not a template file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("is a socket, not a template file");
+    return QStringLiteral("is not a regular file");
+}
+
+} // namespace
+
 ReportTemplate LoadReportTemplate(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting (a named pipe would block the open until someone writes to it),
+    // then asked what it is: only a regular file is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        // A socket cannot be opened at all: still say what it is.
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw ETemplateError(path, 0, notRegularFile(st.st_mode));
+        throw ETemplateError(path, 0, QStringLiteral("cannot be read: %1").arg(why));
+    }
+    struct stat st;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ETemplateError(path, 0, statted ? notRegularFile(st.st_mode) : QStringLiteral("cannot be read"));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw ETemplateError(path, 0, QStringLiteral("cannot be read: %1").arg(f.errorString()));
-    const QByteArray bytes = f.read(4 * 1024 * 1024 + 1);
-    if (bytes.size() > 4 * 1024 * 1024)
-        throw ETemplateError(path, 0, QStringLiteral("is larger than a template can be (4 MB)"));
+    }
+    const QByteArray bytes = f.read(kMaxTemplateBytes + 1);
+    if (bytes.size() > kMaxTemplateBytes)
+        throw ETemplateError(path, 0, QStringLiteral("is larger than a template can be (%1 kB)").arg(kMaxTemplateBytes / 1024));
     if (bytes.contains('\0'))
         throw ETemplateError(path, 0, QStringLiteral("is not a text file"));
-    return ParseReportTemplate(QString::fromUtf8(bytes), path);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        // Bytes of another encoding (Latin-1 from an old editor) would silently become
+        // replacement characters in the printed report: name the line instead.
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (int n = 0; n < lines.size(); ++n) {
+            QStringDecoder line(QStringDecoder::Utf8);
+            const QString decoded = line.decode(lines[n]);
+            if (line.hasError())
+                throw ETemplateError(path, n + 1, QStringLiteral("the line is not UTF-8 text (save the file as UTF-8)"));
+        }
+        throw ETemplateError(path, 0, QStringLiteral("is not UTF-8 text (save the file as UTF-8)"));
+    }
+    return ParseReportTemplate(text, path);
 }
 
 ReportTemplate BuiltInReportTemplate()

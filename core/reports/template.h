@@ -132,9 +132,20 @@ struct ReportTemplate {
     QList<const ReportBand *> bandsOf(ReportBand::Kind kind) const;
 };
 
-// Reads a template from text; errors name `file` and the line.
+// What a template may hold: far more than any report needs, little enough that no template
+// keeps the program busy for more than a few seconds or takes much memory.
+inline constexpr qsizetype kMaxTemplateBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxTemplateLineLength = 2000;
+inline constexpr int kMaxTemplateObjects = 1000;
+inline constexpr int kMaxTemplateBands = 50;
+// The margins leave at least this much of the page (millimetres, each way).
+inline constexpr double kMinPrintableMm = 20;
+
+// Reads a template from text; errors name `file` and the line. Every number is finite and
+// every object lies within the page.
 ReportTemplate ParseReportTemplate(const QString &text, const QString &file);
-// Reads a template file (UTF-8). Raises ETemplateError (also for a file that cannot be read).
+// Reads a template file (UTF-8, a regular file). Raises ETemplateError (also for a file that
+// cannot be read, is no regular file, or is not UTF-8, naming the line).
 ReportTemplate LoadReportTemplate(const QString &path);
 
 // The layout the report object has before any template is loaded: the one-unit crane event

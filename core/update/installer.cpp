@@ -8,10 +8,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +100,51 @@ bool ProgramFolderReplaceable(const QString &programFolder)
     const QString parent = QFileInfo(folder).absolutePath();
     return fi.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0
         && ::access(QFile::encodeName(parent).constData(), W_OK | X_OK) == 0;
+}
+
+namespace {
+
+// A process of that number still runs (or cannot be told apart from one that does).
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+QString PartialDownloadPattern(const QString &downloadFolder, const QString &package)
+{
+    return QDir(downloadFolder).filePath(QStringLiteral(".%1.part-%2-XXXXXX").arg(package).arg(QCoreApplication::applicationPid()));
+}
+
+QStringList RemoveUpdateLeftovers(const QString &programFolder, const QString &downloadFolder)
+{
+    QStringList removed;
+    const QString live = QFileInfo(programFolder).canonicalFilePath();
+    if (!live.isEmpty()) {
+        const QDir parent(QFileInfo(live).absolutePath());
+        const QRegularExpression staged(QStringLiteral("^\\.%1\\.update-([0-9]+)(\\.old)?$")
+                                            .arg(QRegularExpression::escape(QFileInfo(live).fileName())));
+        for (const QFileInfo &fi : parent.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            const auto m = staged.match(fi.fileName());
+            if (m.hasMatch() && !processAlive(m.captured(1).toLongLong()) && removeTree(fi.absoluteFilePath()))
+                removed << fi.absoluteFilePath();
+        }
+    }
+    if (!downloadFolder.isEmpty()) {
+        // Only names this program makes: a package name, ".part-", its process number.
+        static const QRegularExpression part(QStringLiteral("^\\.[A-Za-z0-9][A-Za-z0-9._+-]*\\.(tar\\.gz|tgz|cab)\\.part-([0-9]+)-[A-Za-z0-9]{6}$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QDir dir(downloadFolder);
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            const auto m = part.match(fi.fileName());
+            if (m.hasMatch() && !processAlive(m.captured(2).toLongLong()) && QFile::remove(fi.absoluteFilePath()))
+                removed << fi.absoluteFilePath();
+        }
+    }
+    return removed;
 }
 
 void InstallPackage(const QString &package, const QString &programFolder)

@@ -185,6 +185,8 @@ UpdateResult TWebUpdate::run(const Job &job, UpdateLog &log, const std::atomic_b
     try {
         if (sodium_init() < 0)
             throw EUpdateError(QStringLiteral("The signature library could not be started."));
+        for (const QString &gone : RemoveUpdateLeftovers(job.programFolder, job.downloadFolder))
+            log.line(QStringLiteral("* removed %1, left by an update that was cut short").arg(gone));
         const UpdateControl c = fetchControl(t, job);
         r.version = c.version;
         const auto cmp = CompareVersions(c.version, job.currentVersion);
@@ -198,7 +200,7 @@ UpdateResult TWebUpdate::run(const Job &job, UpdateLog &log, const std::atomic_b
 
         if (!QDir().mkpath(job.downloadFolder))
             throw EUpdateError(QStringLiteral("The download folder %1 could not be made.").arg(job.downloadFolder));
-        part = std::make_unique<QTemporaryFile>(QDir(job.downloadFolder).filePath(QStringLiteral(".") + c.package + QStringLiteral(".part-XXXXXX")));
+        part = std::make_unique<QTemporaryFile>(PartialDownloadPattern(job.downloadFolder, c.package));
         if (!part->open())
             throw EUpdateError(QStringLiteral("No room for the download in %1.").arg(job.downloadFolder));
         PackageSink sink{*part, c.size};
@@ -206,9 +208,12 @@ UpdateResult TWebUpdate::run(const Job &job, UpdateLog &log, const std::atomic_b
         qint64 lastShown = -1;
         t.download(QStringLiteral("/systemfw/") + c.package, c.size,
                    [&sink](const char *d, qint64 n) { return sink(d, n); },
-                   [&](qint64 done, qint64 total) {
-                       // A few hundred steps are plenty for a progress bar.
-                       const qint64 step = total > 0 ? done * 200 / total : 0;
+                   [&](qint64, qint64) {
+                       // What the package has taken, never more than the signed size (a server
+                       // sending more is stopped there). A few hundred steps are plenty for a
+                       // progress bar.
+                       const qint64 done = sink.received, total = c.size;
+                       const qint64 step = done * 200 / total;
                        if (progress && step != lastShown) {
                            lastShown = step;
                            progress(done, total);

@@ -3,7 +3,11 @@
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 
+#include "core/db/storedtime.h"
 #include "core/views/eventformat.h"
+
+#include <QLocale>
+#include <QSqlQuery>
 
 DownloadsModel::DownloadsModel(TDownloadList *list, QObject *parent) : QAbstractTableModel(parent), m_downloads(list)
 {
@@ -25,6 +29,7 @@ void DownloadsModel::reload()
     m_list = std::move(list);
     m_rows = int(m_list.size());
     m_dateText = QVector<QString>(m_rows);
+    m_spans = QVector<std::optional<Span>>(m_rows);
     endResetModel();
 }
 
@@ -36,7 +41,7 @@ void DownloadsModel::currentMoved()
 
 int DownloadsModel::columnWidth(int column)
 {
-    static const int widths[colCount] = {20, 70, 250, 200};
+    static const int widths[colCount] = {20, 70, 250, 200, 150, 150, 70};
     return column >= 0 && column < colCount ? widths[column] : 0;
 }
 
@@ -48,6 +53,30 @@ int DownloadsModel::rowCount(const QModelIndex &parent) const
 int DownloadsModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : colCount;
+}
+
+const DownloadsModel::Span &DownloadsModel::span(int row) const
+{
+    std::optional<Span> &s = m_spans[row];
+    if (s)
+        return *s;
+    s = Span{};
+    TdmDataBase *dm = m_downloads->DataModule();
+    if (!dm || !dm->Connected())
+        return *s;
+    // The (DownLoad, DateTime) index answers this without reading the events themselves.
+    try {
+        QSqlQuery q = dm->Engine().Query(QStringLiteral("SELECT min(\"DateTime\"), max(\"DateTime\"), count(*) FROM \"EventTable\" WHERE \"DownLoad\" = ?"),
+                                         {m_list.at(row).DownLoad});
+        if (q.next()) {
+            s->first = ParseStoredTime(q.value(0));
+            s->last = ParseStoredTime(q.value(1));
+            s->events = q.value(2).toLongLong();
+        }
+    } catch (const EDatabaseError &e) {
+        HandleApplicationException(e);
+    }
+    return *s;
 }
 
 QVariant DownloadsModel::data(const QModelIndex &index, int role) const
@@ -67,6 +96,9 @@ QVariant DownloadsModel::data(const QModelIndex &index, int role) const
                 text = FormatDateTime(r.DateTime);
             return text;
         }
+        case colFirstEvent: return FormatDateTime(span(index.row()).first);
+        case colLastEvent: return FormatDateTime(span(index.row()).last);
+        case colEvents: return QLocale().toString(span(index.row()).events);
         }
         break;
     case SortRole:
@@ -75,10 +107,13 @@ QVariant DownloadsModel::data(const QModelIndex &index, int role) const
         case colDownLoad: return r.DownLoad;
         case colPlantID: return r.CraneID;
         case colDateTime: return r.DateTime;
+        case colFirstEvent: return span(index.row()).first;
+        case colLastEvent: return span(index.row()).last;
+        case colEvents: return span(index.row()).events;
         }
         break;
     case Qt::TextAlignmentRole:
-        if (index.column() == colDownLoad)
+        if (index.column() == colDownLoad || index.column() == colEvents)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (index.column() == colMarker)
             return QVariant(Qt::AlignCenter);
@@ -95,6 +130,9 @@ QVariant DownloadsModel::headerData(int section, Qt::Orientation orientation, in
     case colDownLoad: return QStringLiteral("DownLoad");
     case colPlantID: return QStringLiteral("Plant ID");
     case colDateTime: return QStringLiteral("DownloadDateTime");
+    case colFirstEvent: return QStringLiteral("First Event");
+    case colLastEvent: return QStringLiteral("Last Event");
+    case colEvents: return QStringLiteral("Events");
     default: return QString();
     }
 }

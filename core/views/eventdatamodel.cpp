@@ -3,9 +3,11 @@
 #include "core/db/datamodule.h"
 #include "core/db/dialect.h"
 #include "core/views/eventformat.h"
+#include "core/vocab/vocab.h"
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 EventDataModel::EventDataModel(TdmDataBase *dm, QObject *parent) : QAbstractTableModel(parent), m_dm(dm)
 {
@@ -48,13 +50,68 @@ void EventDataModel::reload()
     setDownload(m_downLoad);
 }
 
+void EventDataModel::setFilter(const EventFilter &filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    reload();
+}
+
+QString EventDataModel::filterSql(QVariantList &params) const
+{
+    QString sql;
+    switch (m_filter.kind) {
+    case EventFilter::fkAll: break;
+    case EventFilter::fkAlarms: {
+        // Units name operator actions from one fixed list and log nothing else but alarms
+        // (a kind they do not log reads "Not Supported").
+        QStringList marks;
+        for (const QString &n : OperatorActionNames()) {
+            marks << QStringLiteral("?");
+            params << n;
+        }
+        marks << QStringLiteral("?");
+        params << QStringLiteral("Not Supported");
+        sql += QStringLiteral(" AND \"EventString\" IS NOT NULL AND \"EventString\" NOT IN (%1)").arg(marks.join(QStringLiteral(", ")));
+        break;
+    }
+    case EventFilter::fkName:
+        sql += QStringLiteral(" AND \"EventString\" = ?");
+        params << m_filter.name;
+        break;
+    }
+    if (m_filter.state) {
+        sql += QStringLiteral(" AND \"EventState\" = ?");
+        params << *m_filter.state; // a bool: the server's column is boolean
+    }
+    return sql;
+}
+
+QStringList EventDataModel::eventNames() const
+{
+    QStringList names;
+    if (!m_dm || !m_dm->Connected() || !m_downLoad)
+        return names;
+    QSqlQuery q = m_dm->Engine().Query(QStringLiteral("SELECT DISTINCT \"EventString\" FROM \"EventTable\" WHERE \"DownLoad\" = ? "
+                                                      "AND \"EventString\" IS NOT NULL"),
+                                       {*m_downLoad});
+    while (q.next())
+        names << q.value(0).toString();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = QString::localeAwareCompare(FormatEventValue(EventColumnKind::Text, a), FormatEventValue(EventColumnKind::Text, b));
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
 QVector<EventDataModel::Row> EventDataModel::readPage(const std::optional<Key> &after) const
 {
     QVector<Row> rows;
     if (!m_dm || !m_dm->Connected() || !m_downLoad)
         return rows;
     QVariantList params{*m_downLoad};
-    QString sql = m_select;
+    QString sql = m_select + filterSql(params);
     if (after && after->dateTime.isNull()) {
         // Events without a time sort first; after one of them come the rest of them, then all others.
         sql += QStringLiteral(R"( AND ("DateTime" IS NOT NULL OR rowid > ?))");
@@ -151,6 +208,12 @@ QVariant EventDataModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const QVariant v = rawValue(index.row(), index.column());
+    // A section the equipment lacks shows nothing, its percentage included.
+    if (const int length = TeleLengthColumnOf(index.column()); length >= 0) {
+        const QVariant l = rawValue(index.row(), length);
+        if (!l.isNull() && l.toDouble() < 0)
+            return QString();
+    }
     QString units;
     if (c.kind == EventColumnKind::Wind)
         units = rawValue(index.row(), m_windUnitsColumn).toString();

@@ -5,12 +5,22 @@
 // the newest pages are kept, older ones are read again when scrolled back to.
 #include <QAbstractTableModel>
 #include <QCache>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <optional>
 #include <vector>
 
 class TdmDataBase;
+
+// Which events of the download the grid shows.
+struct EventFilter {
+    enum Kind { fkAll, fkAlarms, fkName };
+    Kind kind = fkAll;
+    QString name;              // fkName: the event name as stored
+    std::optional<bool> state; // only On (true) or only Off (false); none: both
+    bool operator==(const EventFilter &o) const { return kind == o.kind && name == o.name && state == o.state; }
+};
 
 class EventDataModel : public QAbstractTableModel {
     Q_OBJECT
@@ -25,6 +35,11 @@ public:
     std::optional<qint32> download() const { return m_downLoad; }
     // Forgets every row and reads the first page again (after imports or deletions).
     void reload();
+    // Shows only the events the filter lets through (kept when the download changes).
+    void setFilter(const EventFilter &filter);
+    const EventFilter &filter() const { return m_filter; }
+    // The event names of the download, each once, as stored, sorted as shown.
+    QStringList eventNames() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -63,4 +78,6 @@ private:
     bool m_atEnd = true;
     mutable QCache<int, Page> m_cache;
     int m_windUnitsColumn = -1;
+    EventFilter m_filter;
+    QString filterSql(QVariantList &params) const;
 };

@@ -95,11 +95,40 @@ int EventColumnIndex(const QString &field)
     return -1;
 }
 
+int TeleLengthColumnOf(int column)
+{
+    const auto &cols = EventColumns();
+    if (column < 0 || column >= cols.size() || cols[column].kind != EventColumnKind::TelePerc)
+        return -1;
+    QString field = cols[column].field; // "TeleNPerc" -> "TeleNLength"
+    field.replace(QLatin1String("Perc"), QLatin1String("Length"));
+    return EventColumnIndex(field);
+}
+
+QString LocaleTimeFormat()
+{
+    // The locale's long time names the zone ("t"); a unit's clock has none, and the stored
+    // wall clock travels as a UTC time only for want of a zone-less type. Seconds stay.
+    const QString f = QLocale().timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : f) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    out = out.simplified();
+    return out.isEmpty() ? QStringLiteral("HH:mm:ss") : out;
+}
+
 QString FormatDateTime(const QDateTime &dt)
 {
     if (!dt.isValid())
         return {};
-    return QLocale().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    const QLocale locale;
+    return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(dt.time(), LocaleTimeFormat());
 }
 
 QString FormatStoredDateTime(const QVariant &value)
@@ -134,12 +163,14 @@ QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QStr
     case K::Metres: return oneDecimal(value.toDouble()) + QStringLiteral(" m");
     case K::Degrees: return oneDecimal(value.toDouble()) + QStringLiteral("°");
     case K::TeleLength: {
+        // Below 0 the equipment has no such section (units write -1, or -0.1 from a
+        // rounded -1): nothing to show, as the reports hide it.
         const double v = value.toDouble();
-        return v == -1.0 ? QString() : oneDecimal(v) + QStringLiteral(" m");
+        return v < 0 ? QString() : oneDecimal(v) + QStringLiteral(" m");
     }
     case K::TelePerc: {
         const qlonglong v = value.toLongLong();
-        return v == -1 ? QString() : QString::number(v) + QStringLiteral(" %");
+        return v < 0 ? QString() : QString::number(v) + QStringLiteral(" %");
     }
     case K::Wind: {
         const QString unit = windUnits.trimmed();

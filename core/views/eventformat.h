@@ -18,8 +18,8 @@ enum class EventColumnKind {
     Tonnes,
     Metres,
     Degrees,
-    TeleLength, // metres; blank where -1
-    TelePerc,   // per cent; blank where -1
+    TeleLength, // metres; blank below 0 (no such section)
+    TelePerc,   // per cent; blank below 0, and where the section's length is
     Wind,       // one decimal and the row's wind unit
 };
 
@@ -34,6 +34,8 @@ struct EventColumn {
 const QList<EventColumn> &EventColumns();
 // Index of a field in EventColumns(), -1 when absent.
 int EventColumnIndex(const QString &field);
+// For a TelePerc column, the index of its section's TeleLength column; -1 for any other.
+int TeleLengthColumnOf(int column);
 
 // The text a stored value shows as. windUnits: the row's WindUnits text.
 QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QString &windUnits = {});
@@ -46,6 +48,9 @@ QString FormatDateTimePattern(const QDateTime &dt, const QString &pattern);
 // The form reports print event times in: "01 Mar 2016 11:05:07:pm".
 inline constexpr const char *kReportDateTimePattern = "dd mmm yyyy hh:mm:ss:am/pm";
 
-// A stored date-time ("yyyy-MM-dd HH:mm:ss.zzz" text) as the grids show it.
+// The user's long time of day without a zone (the units' clocks know none).
+QString LocaleTimeFormat();
+// A stored date-time ("yyyy-MM-dd HH:mm:ss.zzz" text) as the grids show it: the user's
+// short date and long time.
 QString FormatStoredDateTime(const QVariant &value);
 QString FormatDateTime(const QDateTime &dt);

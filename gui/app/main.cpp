@@ -1,5 +1,6 @@
 // jibtracer: the desktop program.
 #include "core/app/info.h"
+#include "core/migrate/pendingfiles.h"
 #include "gui/app/jibapplication.h"
 #include "gui/app/mainfrm.h"
 #include "gui/app/program.h"
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     Info().RegPath = tInfo::kKeyPath;
     if (!AcquireSingleInstance(*guard))
         return 0;
+    // A conversion that crashed in an earlier run left its temporary file behind.
+    RemoveConversionLeftovers();
     // A display unit of the program's own, for trying the link without one on the cable.
     TUsbLinkControl::UseSimulatedUnit(app.arguments().contains(QStringLiteral("--simulate-unit")));
 

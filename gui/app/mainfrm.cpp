@@ -47,6 +47,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -84,7 +86,9 @@ void TMainFrm::buildWindow()
     // Top panel: the two groups share one place; the logo sits on the right.
     auto *top = new QWidget(central);
     top->setObjectName(QStringLiteral("TopPNL"));
-    top->setFixedHeight(161);
+    // 161 pixels where there is room; on a laptop's screen the band gives up its spare height.
+    top->setMaximumHeight(161);
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     DataLoggerGRP = new TDataLoggerGroup(top);
     LogFileGRP = new TLogFileGroup(top);
     auto *logo = new QFrame(top);
@@ -121,7 +125,13 @@ void TMainFrm::buildWindow()
     topLayout->addStretch(0);
     topLayout->addWidget(logo);
 
-    PageCtrl = new QTabWidget(central);
+    // The pages scroll when the window is smaller than a page needs (a laptop's screen),
+    // instead of making the window taller than the screen.
+    PageScrollArea = new QScrollArea(central);
+    PageScrollArea->setObjectName(QStringLiteral("PageScrollArea"));
+    PageScrollArea->setWidgetResizable(true);
+    PageScrollArea->setFrameShape(QFrame::NoFrame);
+    PageCtrl = new QTabWidget;
     PageCtrl->setObjectName(QStringLiteral("PageCtrl"));
     DatabaseViewerSHT = new TDatabaseViewerPage(PageCtrl);
     DebugSHT = new TDebugSheet(PageCtrl);
@@ -150,8 +160,9 @@ void TMainFrm::buildWindow()
     CrnTypePNL->setMinimumWidth(120);
     bottom->addWidget(CrnTypePNL);
 
+    PageScrollArea->setWidget(PageCtrl);
     layout->addWidget(top);
-    layout->addWidget(PageCtrl, 1);
+    layout->addWidget(PageScrollArea, 1);
     layout->addWidget(BottomPNL);
     setCentralWidget(central);
 
@@ -193,18 +204,32 @@ void TMainFrm::buildWindow()
             StatusPanel[1]->setText(QStringLiteral("Downloading Update %1%").arg(qBound(qint64(0), done * 100 / total, qint64(100))));
     });
 
-    DataBase1 = menuBar()->addMenu(QStringLiteral("DataBase"));
-    ClearOldRecords = DataBase1->addAction(QStringLiteral("Clear Old Records"));
-    ClearDisplayUnit = DataBase1->addAction(QStringLiteral("Clear Display Unit"));
+    // The commands every desktop program has where a user looks first, with their usual keys.
+    File1 = menuBar()->addMenu(QStringLiteral("&File"));
+    ImportFiles1 = File1->addAction(QStringLiteral("&Import Files..."));
+    ImportFiles1->setShortcut(QKeySequence::Open);
+    Print1 = File1->addAction(QStringLiteral("&Print..."));
+    Print1->setShortcut(QKeySequence::Print);
+    File1->addSeparator();
+    Quit1 = File1->addAction(QStringLiteral("&Quit"));
+    Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(ImportFiles1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::LoadFilefromDirectory1Click));
+    connect(Print1, &QAction::triggered, this, GuardedSlot(this, &TMainFrm::PrintSelectClick));
+    connect(Quit1, &QAction::triggered, this, &QWidget::close);
+
+    DataBase1 = menuBar()->addMenu(QStringLiteral("Data&Base"));
+    ClearOldRecords = DataBase1->addAction(QStringLiteral("&Clear Old Records"));
+    ClearDisplayUnit = DataBase1->addAction(QStringLiteral("Clear &Display Unit"));
     DataBase1->addSeparator();
     LoadDatabaseFile1 = DataBase1->addAction(QStringLiteral("&Load Database File"));
     SettingsOptions1 = DataBase1->addAction(QStringLiteral("Settings / &Options..."));
     VersionSeparator = DataBase1->addSeparator();
-    ShowDatabaseVersion1 = DataBase1->addAction(QStringLiteral("Show Database Version"));
+    ShowDatabaseVersion1 = DataBase1->addAction(QStringLiteral("Show Database &Version"));
 
     // The program's own help, after the menu of the work itself.
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
-    Contents1 = Help1->addAction(QStringLiteral("&Contents"));
+    // F1 itself is THelpKey's (the page of the focused control); the menu only names the key.
+    Contents1 = Help1->addAction(QStringLiteral("&Contents\tF1"));
     Help1->addSeparator();
     About1 = Help1->addAction(QStringLiteral("&About"));
     HelpKey = new THelpKey(this);
@@ -228,6 +253,7 @@ void TMainFrm::buildWindow()
         Guarded([this] {
             ReloadDataSources();
             DBGridDataSetRGClick();
+            FleetSummarySHT->DataChanged();
         });
     });
     LogFileOptions = new TLogFileOptions(LogFileGRP, this);
@@ -238,6 +264,7 @@ void TMainFrm::buildWindow()
         Guarded([this] {
             ReloadDataSources();
             DBGridDataSetRGClick();
+            FleetSummarySHT->DataChanged();
         });
     });
     UsbLinkControl = new TUsbLinkControl({DataLoggerGRP, BottomPNL, CraneInfoEDT, CrnTypePNL, DebugSHT, PageCtrl, pgDebug,
@@ -247,6 +274,7 @@ void TMainFrm::buildWindow()
         Guarded([this] {
             ReloadDataSources();
             DBGridDataSetRGClick();
+            FleetSummarySHT->DataChanged();
         });
     });
     // "USB Link" may have been switched on the Settings page.
@@ -351,8 +379,14 @@ void TMainFrm::FormShow()
     // With the link on, the unit is connected first so its identifier can be read.
     UsbLinkControl->FormShow();
     PageCtrl->setCurrentIndex(pgDatabaseViewer);
+    // As wide as the grids like it where the screen has room; as tall as the screen.
     if (const QScreen *s = screen())
-        resize(width(), qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
+        resize(qMax(width(), qMin(1200, s->availableGeometry().width() - 10)),
+               qMax(minimumSizeHint().height(), s->availableGeometry().height() - 5));
+    // The title bar comes on top of that height: once the desktop has framed the window, it
+    // is brought back within the screen, status bar included.
+    QTimer::singleShot(0, this, &TMainFrm::FitToScreen);
+    QTimer::singleShot(300, this, &TMainFrm::FitToScreen);
     if (!connected)
         prompter().warning(QStringLiteral("Connection to DataBase Failed"));
     // The newest download is the one the user most likely came for.
@@ -361,6 +395,21 @@ void TMainFrm::FormShow()
             downloads->Last();
     DBGridDataSetRGClick();
     LogFileControl->CreateNotifier(NotifierSources);
+}
+
+void TMainFrm::FitToScreen()
+{
+    const QScreen *s = screen();
+    if (!s || isMaximized() || isFullScreen())
+        return;
+    const QRect area = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int decoration = frame.height() - height();
+    if (frame.height() <= area.height() && frame.top() >= area.top() && frame.bottom() <= area.bottom())
+        return;
+    const int h = qMax(minimumHeight(), area.height() - 5 - decoration);
+    resize(width(), h);
+    move(frame.left(), area.top());
 }
 
 void TMainFrm::CheckTables()
@@ -436,7 +485,10 @@ void TMainFrm::MainDBNavClick()
 
 void TMainFrm::RecordsDeleted()
 {
-    Guarded([this] { DBGridDataSetRGClick(); });
+    Guarded([this] {
+        DBGridDataSetRGClick();
+        FleetSummarySHT->DataChanged();
+    });
 }
 
 void TMainFrm::SetEventCount(qint64 count)

@@ -8,6 +8,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QTabWidget;
 class TClearRecrds;
 class TDataLoggerGroup;
@@ -82,6 +83,8 @@ public:
     void WebUpdate1ThreadUpdateDone();
     void setSplash(TSplashFrm *splash) { m_splash = splash; }
 
+    // Brings the framed window back within the screen's work area (title bar included).
+    void FitToScreen();
     // Brings the window to the front (a second start asked for it).
     void BringToFront();
 
@@ -100,6 +103,7 @@ public:
     TLogFileOptions *LogFileOptions;
     TLogFileControl *LogFileControl;
     TUsbLinkControl *UsbLinkControl;
+    QScrollArea *PageScrollArea; // holds PageCtrl: pages scroll on a small screen
     QTabWidget *PageCtrl;
     TDatabaseViewerPage *DatabaseViewerSHT;
     TDebugSheet *DebugSHT;
@@ -112,6 +116,10 @@ public:
     QLabel *CrnTypePNL; // the equipment type the linked unit reported
     QLabel *LogoTitleLBL;
     QLabel *StatusPanel[5];
+    QMenu *File1;
+    QAction *ImportFiles1; // the import without a stick: log files from any folder
+    QAction *Print1;
+    QAction *Quit1;
     QMenu *DataBase1;
     QAction *ClearOldRecords;
     QAction *ClearDisplayUnit;

@@ -27,10 +27,13 @@
 #include "gui/reports/reportselectcr.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPainter>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -76,6 +79,15 @@ bool save(QWidget *w, const QString &folder, const QString &name)
     return w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The whole screen as the user sees it, window manager frames included: whether a window
+// fits a laptop's screen shows only here.
+bool saveScreen(const QString &folder, const QString &name)
+{
+    settle();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 } // namespace
 
 int SaveScreenshots(TProgram &program, const QString &folder)
@@ -84,13 +96,16 @@ int SaveScreenshots(TProgram &program, const QString &folder)
     TMainFrm *w = program.MainFrm();
     int saved = 0;
     auto shot = [&](QWidget *widget, const QString &name) { saved += save(widget, folder, name) ? 1 : 0; };
+    auto screenShot = [&](const QString &name) { saved += saveScreen(folder, QStringLiteral("screen-") + name) ? 1 : 0; };
 
     w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
     shot(w, QStringLiteral("01-database-viewer"));
+    screenShot(QStringLiteral("01-database-viewer"));
 
     w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvEventData);
     w->DBGridDataSetRGClick();
     shot(w, QStringLiteral("02-event-data"));
+    screenShot(QStringLiteral("02-event-data"));
     // The columns further right: switches, telescopic sections, wind.
     QScrollBar *across = w->DatabaseViewerSHT->EventDBGrid->horizontalScrollBar();
     across->setValue(across->maximum() * 11 / 20);
@@ -103,12 +118,22 @@ int SaveScreenshots(TProgram &program, const QString &folder)
 
     w->SettingsOptions1Click();
     shot(w, QStringLiteral("03-settings-locked"));
-    w->SettingsSHT->LoginBTNClick();
+    // A real login: tools/screenshots works in a throw-away home and names a password for it.
+    const QString password = qEnvironmentVariable("JT_SCREENSHOT_PASSWORD");
+    if (!password.isEmpty()) {
+        Info().SetMasterPassword(password);
+        w->SettingsSHT->PasswordEDT->setText(password);
+        w->SettingsSHT->LoginBTNClick();
+    } else {
+        qWarning("JT_SCREENSHOT_PASSWORD is not set: the settings are pictured locked twice");
+    }
     shot(w, QStringLiteral("04-settings-open"));
+    screenShot(QStringLiteral("04-settings-open"));
 
     w->PageCtrl->setTabVisible(TMainFrm::pgLogFileList, true);
     w->PageCtrl->setCurrentIndex(TMainFrm::pgLogFileList);
     shot(w, QStringLiteral("05-log-file-list"));
+    screenShot(QStringLiteral("05-log-file-list"));
     // The same page while an import runs (two files ticked, the first being read).
     for (int i = 0; i < w->LogFileListSHT->FileCount(); i += 2)
         w->LogFileListSHT->SetChecked(i, true);
@@ -126,6 +151,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
 
     w->PageCtrl->setCurrentIndex(TMainFrm::pgUnitRegister);
     shot(w, QStringLiteral("06-unit-register"));
+    screenShot(QStringLiteral("06-unit-register"));
     w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
 
     // The fleet summary with each chart; the load over time of the heaviest unit's first download.
@@ -142,6 +168,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
                 w->FleetSummarySHT->RefreshLoadChart(); // thinned to the width now shown
             shot(w, QString::fromLatin1(tabs[i]));
         }
+        screenShot(QStringLiteral("16-fleet-summary"));
         // The page as exported, to be looked at as rendered pages.
         QFile pdf(QDir(folder).filePath(QStringLiteral("16-fleet-summary.pdf")));
         if (pdf.open(QIODevice::WriteOnly))
@@ -156,12 +183,29 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         clear->adjustSize();
         clear->show();
         shot(clear, QStringLiteral("07-clear-records"));
+        screenShot(QStringLiteral("07-clear-records"));
+        // The question before deleting, pictured over the dialog and answered No.
+        clear->FromDatePicker->setDate(QDate(2000, 1, 1));
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            saved += box->grab().save(QDir(folder).filePath(QStringLiteral("07-clear-records-question.png"))) ? 1 : 0;
+            saved += saveScreen(folder, QStringLiteral("screen-07-clear-records-question")) ? 1 : 0;
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start();
+        clear->DeleteBTN->click();
         clear->hide();
     }
     if (TSerialNumberFRM *serial = program.SerialNumberFRM()) {
         serial->adjustSize();
         serial->show();
         shot(serial, QStringLiteral("08-serial-number-entry"));
+        screenShot(QStringLiteral("08-serial-number-entry"));
         serial->hide();
     }
     // "Select Report" in both groupings, the preview of a unit's report, and a page as printed.
@@ -175,6 +219,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         select->FormShow();
         select->adjustSize();
         shot(select, QStringLiteral("14-select-report-unit"));
+        screenShot(QStringLiteral("14-select-report-unit"));
         ReportRequest request;
         request.plantId = select->PlantID_EDT->text();
         request.allDates = true;
@@ -194,9 +239,12 @@ int SaveScreenshots(TProgram &program, const QString &folder)
                 }
                 saved += page.save(QDir(folder).filePath(QStringLiteral("16-report-page.png"))) ? 1 : 0;
                 TReportPreview preview(std::move(job), w);
-                preview.resize(1000, 960);
+                // As "Print" opens it: as large as the screen allows.
+                if (const QScreen *screen = QGuiApplication::primaryScreen())
+                    preview.resize(qMin(screen->availableGeometry().width() - 40, 1000), screen->availableGeometry().height() - 60);
                 preview.show();
                 shot(&preview, QStringLiteral("15-report-preview"));
+                screenShot(QStringLiteral("15-report-preview"));
                 preview.SetZoomMode(TReportPreview::WholePage);
                 shot(&preview, QStringLiteral("15-report-preview-whole-page"));
                 preview.hide();
@@ -214,6 +262,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         c->GetCraneIDBtnClick();
         runUntil([&] { return !link.ReadingCraneId() && !link.BoardTypeCaption().isEmpty(); });
         shot(w, QStringLiteral("10-usb-link"));
+        screenShot(QStringLiteral("10-usb-link"));
         // The question at the end of the download is pictured and answered No.
         QTimer answer;
         answer.setInterval(100);
@@ -239,6 +288,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         w->DebugSHT->USBData1EDT->setValue(32769);
         w->DebugSHT->GetLogEventBTNClick();
         shot(w, QStringLiteral("13-debug-sheet"));
+        screenShot(QStringLiteral("13-debug-sheet"));
         w->DebugSHT->SwapMemos();
         shot(w, QStringLiteral("13-debug-sheet-transmit"));
         w->DebugSHT->SwapMemos();
@@ -291,6 +341,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         about.adjustSize();
         about.show();
         shot(&about, QStringLiteral("33-about"));
+        screenShot(QStringLiteral("33-about"));
     }
     return saved;
 }

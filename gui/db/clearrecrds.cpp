@@ -2,50 +2,51 @@
 
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
+#include "core/db/clearingpreview.h"
 #include "core/db/datamodule.h"
 
 #include <QDateEdit>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
+// The user's short date, with the year in full: a picker that shows "26" leaves the century
+// to guess on a deletion.
+QString PickerDateFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
 QDateEdit *datePicker(QWidget *parent, const char *name)
 {
     auto *d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setDisplayFormat(PickerDateFormat());
     d->setMinimumWidth(120);
     return d;
 }
 }
 
 TClearRecrds::TClearRecrds(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("ClearRecrds"));
+    // A title bar of the desktop's own, so the dialog can be moved off what it hides.
     setWindowTitle(QStringLiteral("Clear Records"));
     setModal(true);
 
-    // Without a title bar the dialog draws its own frame and caption.
-    auto *frame = new QFrame(this);
-    frame->setFrameShape(QFrame::Panel);
-    frame->setFrameShadow(QFrame::Raised);
-    frame->setLineWidth(2);
-    auto *title = new QLabel(QStringLiteral("Clear Records"), frame);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    title->setFont(f);
-
-    auto *range = new QGroupBox(QStringLiteral("Delete Data Date Range..."), frame);
+    auto *range = new QGroupBox(QStringLiteral("Delete Data Date Range..."), this);
     FromDatePicker = datePicker(range, "FromDatePicker");
     ToDatePicker = datePicker(range, "ToDatePicker");
     auto *grid = new QGridLayout(range);
@@ -53,9 +54,9 @@ TClearRecrds::TClearRecrds(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("To Date:"), range), 0, 1);
     grid->addWidget(ToDatePicker, 0, 2);
 
-    DeleteBTN = new QPushButton(QStringLiteral("Delete"), frame);
+    DeleteBTN = new QPushButton(QStringLiteral("Delete"), this);
     DeleteBTN->setObjectName(QStringLiteral("DeleteRecordsGB"));
-    CloseBTN = new QPushButton(QStringLiteral("Close"), frame);
+    CloseBTN = new QPushButton(QStringLiteral("Close"), this);
     CloseBTN->setObjectName(QStringLiteral("CloseBTN"));
     CloseBTN->setDefault(true);
     auto *buttons = new QHBoxLayout;
@@ -63,13 +64,9 @@ TClearRecrds::TClearRecrds(QWidget *parent)
     buttons->addWidget(DeleteBTN);
     buttons->addWidget(CloseBTN);
 
-    auto *inner = new QVBoxLayout(frame);
-    inner->addWidget(title);
+    auto *inner = new QVBoxLayout(this);
     inner->addWidget(range);
     inner->addLayout(buttons);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
 
     connect(DeleteBTN, &QPushButton::clicked, this, GuardedSlot(this, &TClearRecrds::DeleteRecordsGBClick));
     connect(CloseBTN, &QPushButton::clicked, this, &QDialog::accept);
@@ -97,6 +94,9 @@ void TClearRecrds::DeleteRecordsGBClick()
         prompter().warning(QStringLiteral("Connection to DataBase Failed"));
         return;
     }
+    // Nothing can be undone afterwards: the user sees what the days hold and says Yes first.
+    if (!ConfirmClearing(m_dm->Engine(), FromDatePicker->date(), ToDatePicker->date()))
+        return;
     m_dm->DeleteRecordsRange(FromDatePicker->date(), ToDatePicker->date());
     emit recordsDeleted();
 }

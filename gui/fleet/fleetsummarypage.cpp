@@ -3,10 +3,12 @@
 #include "core/app/errors.h"
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
+#include "core/app/visibletext.h"
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
 #include "core/views/downloadlist.h"
 #include "gui/common/filechooser.h"
+#include "gui/fleet/heatmap.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -30,7 +32,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScatterSeries>
+#include <QLocale>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -43,6 +47,24 @@ namespace {
 // Green to red: the higher the class, the more it should catch the eye.
 const QColor kClassColours[kUtilisationClassCount] = {QColor(0x66, 0xbb, 0x6a), QColor(0xc0, 0xca, 0x33), QColor(0xff, 0xb3, 0x00),
                                                       QColor(0xf4, 0x51, 0x1e), QColor(0xc6, 0x28, 0x28)};
+
+// A fill pattern beside each colour, so classes and units tell apart in grey print and
+// without colour vision.
+const Qt::BrushStyle kClassPatterns[kUtilisationClassCount] = {Qt::SolidPattern, Qt::Dense4Pattern, Qt::BDiagPattern,
+                                                               Qt::DiagCrossPattern, Qt::SolidPattern};
+const QColor kUnitColours[] = {QColor(0x1e, 0x88, 0xe5), QColor(0xd8, 0x1b, 0x60), QColor(0x00, 0x89, 0x7b),
+                               QColor(0xf4, 0x51, 0x1e), QColor(0x5e, 0x35, 0xb1)};
+const Qt::BrushStyle kUnitPatterns[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::Dense4Pattern, Qt::FDiagPattern,
+                                        Qt::CrossPattern};
+
+// The user's short date with the year in full.
+QString shortDateFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
 
 const char *const kClassTitles[kEventClassCount] = {"Overloads", ">=90% loading warnings", "Anti-two-block alarms",
                                                     "Key switch overrides", "Wind above its limit"};
@@ -140,7 +162,7 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
     ToDTE->setObjectName(QStringLiteral("ToDTE"));
     for (QDateEdit *e : {FromDTE, ToDTE}) {
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setDisplayFormat(shortDateFormat());
     }
     RefreshBTN = new QPushButton(QStringLiteral("Show"), this);
     RefreshBTN->setObjectName(QStringLiteral("RefreshBTN"));
@@ -151,7 +173,12 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
 
     ChartTabs = new QTabWidget(this);
     ChartTabs->setObjectName(QStringLiteral("ChartTabs"));
-    EventsChart = newChartView(ChartTabs, QStringLiteral("EventsChart"));
+    EventsStack = new QStackedWidget(ChartTabs);
+    EventsChart = newChartView(EventsStack, QStringLiteral("EventsChart"));
+    EventsHeatMap = new THeatMapView(EventsStack);
+    EventsHeatMap->setObjectName(QStringLiteral("EventsHeatMap"));
+    EventsStack->addWidget(EventsChart);
+    EventsStack->addWidget(EventsHeatMap);
     UtilisationChart = newChartView(ChartTabs, QStringLiteral("UtilisationChart"));
     LoadChart = newChartView(ChartTabs, QStringLiteral("LoadChart"));
     SummaryGrid = new QTableWidget(ChartTabs);
@@ -167,11 +194,27 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
     classRow->addWidget(EventClassCMB);
     classRow->addStretch(1);
     eventsLayout->addLayout(classRow);
-    eventsLayout->addWidget(EventsChart, 1);
+    eventsLayout->addWidget(EventsStack, 1);
     eventsLayout->setContentsMargins(2, 2, 2, 2);
+    // The load chart's download, chosen here as well as on the viewer.
+    DownloadCMB = new QComboBox(ChartTabs);
+    DownloadCMB->setObjectName(QStringLiteral("DownloadCMB"));
+    DownloadCMB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    DownloadCMB->setMinimumContentsLength(40);
+    auto *loadTab = new QWidget(ChartTabs);
+    auto *loadLayout = new QVBoxLayout(loadTab);
+    auto *downloadRow = new QHBoxLayout;
+    auto *downloadLabel = new QLabel(QStringLiteral("&Download:"), loadTab);
+    downloadLabel->setBuddy(DownloadCMB);
+    downloadRow->addWidget(downloadLabel);
+    downloadRow->addWidget(DownloadCMB);
+    downloadRow->addStretch(1);
+    loadLayout->addLayout(downloadRow);
+    loadLayout->addWidget(LoadChart, 1);
+    loadLayout->setContentsMargins(2, 2, 2, 2);
     ChartTabs->addTab(eventsTab, QStringLiteral("Alarms per Month"));
     ChartTabs->addTab(UtilisationChart, QStringLiteral("Utilisation"));
-    ChartTabs->addTab(LoadChart, QStringLiteral("Load over Time"));
+    ChartTabs->addTab(loadTab, QStringLiteral("Load over Time"));
     ChartTabs->addTab(SummaryGrid, QStringLiteral("Table"));
 
     SavePngBTN = new QPushButton(QStringLiteral("Save Chart as PNG..."), this);
@@ -208,6 +251,7 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
 
     connect(RefreshBTN, &QPushButton::clicked, this, [this] { Guarded([this] { Refresh(); }); });
     connect(EventClassCMB, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { drawEvents(); }); });
+    connect(DownloadCMB, &QComboBox::activated, this, [this] { Guarded([this] { DownloadCMBChange(); }); });
     connect(ChartTabs, &QTabWidget::currentChanged, this, [this](int i) { SavePngBTN->setEnabled(i != tbTable); });
     connect(SavePngBTN, &QPushButton::clicked, this, [this] { Guarded([this] { SaveChartPng(); }); });
     connect(PrintBTN, &QPushButton::clicked, this, [this] { Guarded([this] { Print(); }); });
@@ -256,12 +300,51 @@ QString TFleetSummaryPage::unitLabel(const QString &unit) const
 {
     const QString shown = unit.isEmpty() ? QStringLiteral("(no unit)") : unit;
     const QString d = m_descriptions.value(unit);
-    return d.isEmpty() ? shown : shown + QStringLiteral(" ") + d;
+    // A description could reverse the labels after it on screen and in the PDF.
+    return VisibleBidiControls(d.isEmpty() ? shown : shown + QStringLiteral(" ") + d);
+}
+
+void TFleetSummaryPage::DataChanged()
+{
+    if (isVisible())
+        PageShown();
+}
+
+void TFleetSummaryPage::fillDownloads()
+{
+    const QSignalBlocker block(DownloadCMB);
+    DownloadCMB->clear();
+    if (!m_downloads || !m_dm || !m_dm->Connected())
+        return;
+    const QLocale locale;
+    // Newest first: the one just read is the one most often looked at.
+    const QList<TdmDataBase::DownloadRow> &rows = m_downloads->Rows();
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        const TdmDataBase::DownloadRow &r = rows[i];
+        DownloadCMB->addItem(QStringLiteral("%1, unit %2, read %3")
+                                 .arg(r.DownLoad)
+                                 .arg(unitLabel(r.CraneID), locale.toString(r.DateTime.date(), QLocale::ShortFormat)),
+                             r.DownLoad);
+    }
+}
+
+void TFleetSummaryPage::DownloadCMBChange()
+{
+    if (!m_downloads || DownloadCMB->currentIndex() < 0)
+        return;
+    m_downloads->Locate(DownloadCMB->currentData().toInt());
+    RefreshLoadChart();
+}
+
+bool TFleetSummaryPage::heatMapShown() const
+{
+    return EventsStack->currentWidget() == EventsHeatMap;
 }
 
 void TFleetSummaryPage::PageShown()
 {
     fillUnits();
+    fillDownloads();
     if (!m_periodSet && m_dm && m_dm->Connected()) {
         // The twelve months up to the newest event (the time index answers at once).
         const QDateTime newest = ParseStoredTime(m_dm->Engine().Scalar(QStringLiteral(R"(SELECT max("DateTime") FROM "EventTable")")));
@@ -284,9 +367,10 @@ FleetFilter TFleetSummaryPage::filter() const
 
 QString TFleetSummaryPage::periodText() const
 {
+    const QLocale locale;
     return QStringLiteral("%1, %2 to %3")
-        .arg(UnitCMB->currentText(), FromDTE->date().toString(QStringLiteral("yyyy-MM-dd")),
-             ToDTE->date().toString(QStringLiteral("yyyy-MM-dd")));
+        .arg(UnitCMB->currentText(), locale.toString(FromDTE->date(), QLocale::ShortFormat),
+             locale.toString(ToDTE->date(), QLocale::ShortFormat));
 }
 
 void TFleetSummaryPage::Refresh()
@@ -310,8 +394,10 @@ void TFleetSummaryPage::drawEvents()
 {
     const int cls = std::max(0, EventClassCMB->currentIndex());
     QChart *chart = freshChart(EventsChart, QStringLiteral("%1 per month and unit").arg(EventClassCMB->currentText()));
-    if (m_rows.isEmpty())
+    if (m_rows.isEmpty()) {
+        EventsStack->setCurrentWidget(EventsChart);
         return;
+    }
     QString first = m_rows.first().Month, last = first;
     QStringList units;
     for (const FleetMonth &r : m_rows) {
@@ -321,12 +407,35 @@ void TFleetSummaryPage::drawEvents()
             units << r.Unit;
     }
     const QStringList months = monthsBetween(first, last);
+    if (units.size() >= kHeatMapFromUnits) {
+        // Ten bars a month cannot be told apart: a grid of units and months, counted per cell.
+        HeatMapData d;
+        d.title = chart->title();
+        d.valueTitle = QStringLiteral("events");
+        QList<QList<qint64>> counts(units.size(), QList<qint64>(months.size(), 0));
+        for (const FleetMonth &r : m_rows) {
+            const qsizetype at = months.indexOf(r.Month);
+            if (at >= 0)
+                counts[units.indexOf(r.Unit)][at] = r.Events[size_t(cls)];
+        }
+        for (const QString &unit : units)
+            d.rows << unitLabel(unit);
+        d.columns = months;
+        d.counts = counts;
+        EventsHeatMap->setData(d);
+        EventsStack->setCurrentWidget(EventsHeatMap);
+        return;
+    }
+    EventsStack->setCurrentWidget(EventsChart);
     auto *series = new QBarSeries;
     qint64 top = 0;
     for (const QString &unit : units) {
         // The legend names units by serial: one row holds only a few descriptions before it
         // cuts them (the utilisation chart and the unit list show them in full).
-        auto *set = new QBarSet(unit.isEmpty() ? unitLabel(unit) : unit);
+        auto *set = new QBarSet(unit.isEmpty() ? unitLabel(unit) : VisibleBidiControls(unit));
+        const int n = int(series->count()) % int(std::size(kUnitColours));
+        set->setBrush(QBrush(kUnitColours[n], kUnitPatterns[n]));
+        set->setBorderColor(kUnitColours[n]);
         QList<qreal> values(months.size(), 0);
         for (const FleetMonth &r : m_rows)
             if (r.Unit == unit) {
@@ -350,7 +459,8 @@ void TFleetSummaryPage::drawEvents()
     y->setLabelFormat(QStringLiteral("%d"));
     y->setRange(0, std::max<qint64>(top, 4));
     y->applyNiceNumbers();
-    y->setTitleText(QStringLiteral("events coming on"));
+    y->setTitleText(QStringLiteral("alarms coming on (events)"));
+    x->setTitleText(QStringLiteral("month"));
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
 }
@@ -377,8 +487,8 @@ void TFleetSummaryPage::drawUtilisation()
     auto *series = new QHorizontalPercentBarSeries;
     for (int i = 0; i < kUtilisationClassCount; ++i) {
         auto *set = new QBarSet(UtilisationClassName(i));
-        set->setColor(kClassColours[i]);
-        set->setBorderColor(kClassColours[i]);
+        set->setBrush(QBrush(kClassColours[i], kClassPatterns[i]));
+        set->setBorderColor(kClassColours[i].darker(130));
         for (const QString &u : units)
             set->append(qreal(per[u][size_t(i)]));
         series->append(set);
@@ -394,7 +504,7 @@ void TFleetSummaryPage::drawUtilisation()
     auto *x = new QValueAxis;
     x->setRange(0, 100);
     x->setLabelFormat(QStringLiteral("%d %"));
-    x->setTitleText(QStringLiteral("share of logged lifts"));
+    x->setTitleText(QStringLiteral("share of logged lifts (%)"));
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
 }
@@ -404,6 +514,10 @@ void TFleetSummaryPage::RefreshLoadChart()
     const auto *row = m_dm && m_dm->Connected() && m_downloads ? m_downloads->CurrentRow() : nullptr;
     QChart *chart = freshChart(LoadChart, row ? QStringLiteral("Load over time: download %1, unit %2").arg(row->DownLoad).arg(unitLabel(row->CraneID))
                                               : QStringLiteral("Load over time: no download"));
+    if (row) {
+        const QSignalBlocker block(DownloadCMB);
+        DownloadCMB->setCurrentIndex(DownloadCMB->findData(row->DownLoad));
+    }
     if (!row)
         return;
     const LoadSeries s = LoadOverTime(m_dm->Engine(), row->DownLoad, std::max(400, LoadChart->width()));
@@ -428,15 +542,18 @@ void TFleetSummaryPage::RefreshLoadChart()
     overloads->setColor(QColor(0xc6, 0x28, 0x28));
     overloads->setBorderColor(QColor(0x7f, 0, 0));
     overloads->setMarkerSize(9);
+    // A shape of its own besides the colour.
+    overloads->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
     chart->addSeries(rated);
     chart->addSeries(lifted);
     chart->addSeries(overloads);
     auto *x = new QDateTimeAxis;
-    x->setFormat(QStringLiteral("dd MMM HH:mm"));
+    x->setFormat(shortDateFormat() + QStringLiteral(" HH:mm"));
+    x->setTitleText(QStringLiteral("time of the event"));
     x->setTickCount(6);
     chart->addAxis(x, Qt::AlignBottom);
     auto *y = new QValueAxis;
-    y->setTitleText(QStringLiteral("load"));
+    y->setTitleText(QStringLiteral("load (t)"));
     y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(y, Qt::AlignLeft);
     double lo = 0, hi = 1;
@@ -491,7 +608,7 @@ void TFleetSummaryPage::SaveChartPng()
     if (path.isEmpty())
         return;
     path = withSuffix(path, QStringLiteral("png"));
-    const QPixmap picture = view->grab();
+    const QPixmap picture = ChartTabs->currentIndex() == tbEvents && heatMapShown() ? EventsHeatMap->grab() : view->grab();
     QString why;
     if (!saveBytes(path, [&](QIODevice &d) { return picture.save(&d, "PNG"); }, &why)) {
         prompter().error(QStringLiteral("The chart could not be saved as %1: %2").arg(QDir::toNativeSeparators(path), why));
@@ -536,17 +653,57 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
         c->resize(shown);
     };
 
+    // Every page ends in "Page N of M": the pages are counted before the first is painted.
+    const QFontMetricsF footerMetrics(body, device);
+    const qreal footerH = footerMetrics.height() * 1.8;
+    const qreal usable = page.height() - footerH;
+    int pageNo = 1, pageCount = 0;
+    auto footer = [&] {
+        p.setFont(body);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(page.left(), page.top() + usable, page.width(), footerH), Qt::AlignRight | Qt::AlignBottom,
+                   QStringLiteral("Page %1 of %2").arg(pageNo).arg(pageCount));
+    };
+    auto nextPage = [&] {
+        footer();
+        device->newPage();
+        ++pageNo;
+    };
+
     qreal top = 0;
     heading(QStringLiteral("Fleet Summary"), top);
-    const qreal h = (page.height() - top) / 2 - unit;
-    chart(EventsChart, QRectF(page.left(), top, page.width(), h));
-    chart(UtilisationChart, QRectF(page.left(), top + h + 2 * unit, page.width(), h));
-
-    device->newPage();
+    const qreal firstTop = top;
     top = 0;
     heading(QStringLiteral("Fleet Summary: load over time"), top);
-    chart(LoadChart, QRectF(page.left(), top, page.width(), page.height() * 0.45));
-    top += page.height() * 0.47;
+    const qreal tableTop = top + usable * 0.47;
+    {
+        // The table's rows as they will be laid out below.
+        const qreal rowH = QFontMetricsF(body, device).height() * 1.35;
+        int pages = 2;
+        qreal t = tableTop + 2 * rowH;
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            if (t + rowH > page.top() + usable) {
+                ++pages;
+                t = 2 * rowH;
+            }
+            t += rowH;
+        }
+        pageCount = pages;
+    }
+
+    top = firstTop;
+    const qreal h = (usable - top) / 2 - unit;
+    if (heatMapShown())
+        PaintHeatMap(p, QRectF(page.left(), top, page.width(), h), EventsHeatMap->data(), body);
+    else
+        chart(EventsChart, QRectF(page.left(), top, page.width(), h));
+    chart(UtilisationChart, QRectF(page.left(), top + h + 2 * unit, page.width(), h));
+
+    nextPage();
+    top = 0;
+    heading(QStringLiteral("Fleet Summary: load over time"), top);
+    chart(LoadChart, QRectF(page.left(), top, page.width(), usable * 0.45));
+    top = tableTop;
 
     // The table, as many pages as it takes, under the on-screen captions (the CSV names do not
     // fit their columns). Each column as wide as its widest text; what is left of the page
@@ -583,20 +740,21 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
         for (int c = 0; c < fields.size() && c < widths.size(); ++c) {
             // Text keeps a gap to the column on its right.
             const QRectF cell(left, top, widths[c] - (c == 0 ? 0 : pad / 2), rowH * rows);
-            p.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, fields[c]);
+            p.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, VisibleBidiControls(fields[c]));
             left += widths[c];
         }
         top += rowH * rows;
     };
     drawRow(captions, bold, 2);
     for (const QStringList &fields : lines) {
-        if (top + rowH > page.bottom()) {
-            device->newPage();
+        if (top + rowH > page.top() + usable) {
+            nextPage();
             top = 0;
             drawRow(captions, bold, 2);
         }
         drawRow(fields, body, 1);
     }
+    footer();
     p.end();
     return true;
 }

@@ -15,7 +15,9 @@ class QDateEdit;
 class QLabel;
 class QPagedPaintDevice;
 class QPushButton;
+class QStackedWidget;
 class QTabWidget;
+class THeatMapView;
 class QTableWidget;
 class TDownloadList;
 class TdmDataBase;
@@ -37,6 +39,13 @@ public:
     void Refresh();
     // The load-over-time chart of the data module's current download.
     void RefreshLoadChart();
+    // Downloads or events were added or deleted elsewhere: a page in view shows it at once.
+    void DataChanged();
+    // "Download:" on the load tab: makes that download the current one and draws it.
+    void DownloadCMBChange();
+    // From this many units on, "Alarms per Month" is a units x months grid instead of bars.
+    static constexpr int kHeatMapFromUnits = 6;
+    bool heatMapShown() const;
 
     // Saves the chart on show as PNG into a file the user chooses (through the file chooser).
     void SaveChartPng();
@@ -57,7 +66,10 @@ public:
     QPushButton *RefreshBTN;
     QComboBox *EventClassCMB;
     QTabWidget *ChartTabs;
+    QStackedWidget *EventsStack; // the bars, or the heat map for a larger fleet
     QChartView *EventsChart;
+    THeatMapView *EventsHeatMap;
+    QComboBox *DownloadCMB;
     QChartView *UtilisationChart;
     QChartView *LoadChart;
     QTableWidget *SummaryGrid;
@@ -69,6 +81,7 @@ public:
 
 private:
     void fillUnits();
+    void fillDownloads();
     void drawEvents();
     void drawUtilisation();
     void fillTable();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLocale>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -25,8 +26,7 @@ TReportSelectCR::TReportSelectCR(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportSelectCR"));
     setWindowTitle(QStringLiteral("Select Report"));
-    // No border: the dialog carries its caption inside its own frame.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // A title bar of the desktop's own, so the dialog can be moved off what it hides.
     setModal(true);
 
     auto *frame = new QFrame(this);
@@ -49,7 +49,11 @@ TReportSelectCR::TReportSelectCR(QWidget *parent) : QDialog(parent)
     ToDatePicker->setObjectName(QStringLiteral("ToDatePicker"));
     for (QDateEdit *d : {FromDatePicker, ToDatePicker}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        // The user's short date, the year in full.
+        QString format = QLocale().dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        d->setDisplayFormat(format);
         d->setMinimumWidth(120);
     }
     NoDateCB = new QCheckBox(QStringLiteral("No Date (All)"), dates);

@@ -12,8 +12,11 @@
 #include "core/views/eventdatamodel.h"
 #include "core/views/eventformat.h"
 #include "gui/common/filechooser.h"
+#include "gui/views/frozencolumn.h"
 
 #include <QAction>
+#include <functional>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,6 +30,26 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// A list filled just before it opens: the names of a large download are read only when
+// the user asks for them.
+class TLazyComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+enum { fiAll = 0, fiAlarms = 1, fiFirstName = 3 }; // a separator between alarms and the names
+
+} // namespace
 
 TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
 {
@@ -60,6 +83,27 @@ TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
         menu.exec(EventDBGrid->viewport()->mapToGlobal(pos));
     });
 
+    FrozenDateColumn = new TFrozenColumn(EventDBGrid);
+    EventFilterLBL = new QLabel(QStringLiteral("Sho&w:"), this);
+    auto *names = new TLazyComboBox(this);
+    names->beforePopup = [this] { Guarded([this] { FillEventNames(); }); };
+    EventFilterCMB = names;
+    EventFilterCMB->setObjectName(QStringLiteral("EventFilterCMB"));
+    EventFilterCMB->addItem(QStringLiteral("All events"));
+    EventFilterCMB->addItem(QStringLiteral("Alarms only"));
+    EventFilterCMB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    EventFilterCMB->setMinimumContentsLength(18);
+    EventFilterLBL->setBuddy(EventFilterCMB);
+    EventStateCMB = new QComboBox(this);
+    EventStateCMB->setObjectName(QStringLiteral("EventStateCMB"));
+    EventStateCMB->addItems({QStringLiteral("On and Off"), QStringLiteral("On only"), QStringLiteral("Off only")});
+    connect(EventFilterCMB, &QComboBox::activated, this, [this] { Guarded([this] { EventFilterChange(); }); });
+    connect(EventStateCMB, &QComboBox::activated, this, [this] { Guarded([this] { EventFilterChange(); }); });
+    // Shown with Event Data only.
+    EventFilterLBL->hide();
+    EventFilterCMB->hide();
+    EventStateCMB->hide();
+
     LogFileLBL = new QLabel(this);
     LogFileLBL->setObjectName(QStringLiteral("LogFileLBL"));
     LogFileLBL->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -78,6 +122,10 @@ TDatabaseViewerPage::TDatabaseViewerPage(QWidget *parent) : QWidget(parent)
     top->addSpacing(12);
     top->addWidget(ExportEvidenceBTN);
     top->addWidget(VerifyBackupsBTN);
+    top->addSpacing(12);
+    top->addWidget(EventFilterLBL);
+    top->addWidget(EventFilterCMB);
+    top->addWidget(EventStateCMB);
     top->addStretch(1);
     top->addWidget(EventCountCaptionLBL);
     top->addWidget(EventCountLBL);
@@ -116,6 +164,9 @@ void TDatabaseViewerPage::setDataModule(TdmDataBase *dm)
     m_downloads = new DownloadsModel(m_list, this);
     m_sorted->setSourceModel(m_downloads);
     m_events = new EventDataModel(dm, this);
+    // A new model shows every event: the boxes say so too.
+    EventFilterCMB->setCurrentIndex(fiAll);
+    EventStateCMB->setCurrentIndex(0);
     if (dm) {
         // The connection is about to go: no row of the old file may be read after it.
         connect(dm, &TdmDataBase::connectionClosing, this, [this] {
@@ -253,7 +304,9 @@ void TDatabaseViewerPage::bindGrid()
             for (int i = 0; i < cols.size(); ++i)
                 EventDBGrid->setColumnWidth(i, qMax(cols[i].width, EventDBGrid->horizontalHeader()->sectionSizeHint(i)));
         }
+        FrozenDateColumn->setActive(true);
     } else {
+        FrozenDateColumn->setActive(false);
         m_events->setDownload(std::nullopt);
         m_downloads->reload();
         if (EventDBGrid->model() != m_sorted) {
@@ -289,9 +342,48 @@ void TDatabaseViewerPage::showCurrentRow()
     }
 }
 
+void TDatabaseViewerPage::FillEventNames()
+{
+    // The chosen name stays chosen; the list is the current download's.
+    const QVariant chosen = EventFilterCMB->currentIndex() >= fiFirstName ? EventFilterCMB->currentData() : QVariant();
+    const int fixed = EventFilterCMB->currentIndex() < fiFirstName ? EventFilterCMB->currentIndex() : -1;
+    const QSignalBlocker block(EventFilterCMB);
+    while (EventFilterCMB->count() > fiAlarms + 1)
+        EventFilterCMB->removeItem(EventFilterCMB->count() - 1);
+    EventFilterCMB->insertSeparator(fiAlarms + 1);
+    QStringList names = m_events ? m_events->eventNames() : QStringList();
+    if (chosen.isValid() && !names.contains(chosen.toString()))
+        names.prepend(chosen.toString());
+    for (const QString &n : names)
+        EventFilterCMB->addItem(QStringLiteral("Event: ") + FormatEventValue(EventColumnKind::Text, n), n);
+    EventFilterCMB->setCurrentIndex(fixed >= 0 ? fixed : EventFilterCMB->findData(chosen));
+}
+
+void TDatabaseViewerPage::EventFilterChange()
+{
+    if (!m_events)
+        return;
+    EventFilter f;
+    const int i = EventFilterCMB->currentIndex();
+    if (i == fiAlarms) {
+        f.kind = EventFilter::fkAlarms;
+    } else if (i >= fiFirstName) {
+        f.kind = EventFilter::fkName;
+        f.name = EventFilterCMB->currentData().toString();
+    }
+    if (EventStateCMB->currentIndex() == 1)
+        f.state = true;
+    else if (EventStateCMB->currentIndex() == 2)
+        f.state = false;
+    m_events->setFilter(f);
+}
+
 void TDatabaseViewerPage::DBGridDataSetRGClick(int dataView)
 {
     m_dataView = dataView == dvEventData ? dvEventData : dvDownLoads;
+    for (QWidget *w : {static_cast<QWidget *>(EventFilterLBL), static_cast<QWidget *>(EventFilterCMB),
+                       static_cast<QWidget *>(EventStateCMB)})
+        w->setVisible(m_dataView == dvEventData);
     UnitDescriptionRefresh();
     RefreshEventCount();
     UnitDescriptionRefresh();
@@ -354,7 +446,7 @@ void TDatabaseViewerPage::LogFileRefresh()
     LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5")
                             .arg(row->DownLoad)
                             .arg(f->FileName, locale.toString(f->FileSize),
-                                 locale.toString(f->ReadTime, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 FormatDateTime(f->ReadTime),
                                  QString::fromLatin1(f->Sha256)));
 }
 

@@ -12,7 +12,9 @@ class TDownloadList;
 class EventCounter;
 class EventDataModel;
 class QAction;
+class QComboBox;
 class QLabel;
+class TFrozenColumn;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -54,6 +56,15 @@ public:
     int dataView() const { return m_dataView; }
 
     QTableView *EventDBGrid;
+    // Event Data only: which events the grid shows, and the Date / Time column kept in view.
+    QLabel *EventFilterLBL;
+    QComboBox *EventFilterCMB; // all, alarms only, or one event name of the download
+    QComboBox *EventStateCMB;  // On and Off, On only, Off only
+    TFrozenColumn *FrozenDateColumn;
+    // The filter the two boxes describe, applied to the grid.
+    void EventFilterChange();
+    // The boxes' list of names: the download's own (read when the list is opened).
+    void FillEventNames();
     TDBNavigator *MainDBNav;
     QLabel *EventCountLBL;
     QLabel *EventCountCaptionLBL; // a download from a display unit shows its progress here

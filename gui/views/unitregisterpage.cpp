@@ -3,12 +3,18 @@
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
+#include "core/db/unregisteredunits.h"
 #include "core/views/equipmentmodel.h"
 #include "gui/views/serialnumberfrm.h"
 
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -37,11 +43,46 @@ TUnitRegisterPage::TUnitRegisterPage(QWidget *parent) : QWidget(parent)
     DescriptionEDT->setMaxLength(TdmDataBase::kDescriptionSize);
     caption->setBuddy(DescriptionEDT);
 
+    UnregisteredGRP = new QGroupBox(QStringLiteral("Seen in downloads, not in the register"), this);
+    UnregisteredGRP->setObjectName(QStringLiteral("UnregisteredGRP"));
+    UnregisteredGrid = new QTableWidget(0, 2, UnregisteredGRP);
+    UnregisteredGrid->setObjectName(QStringLiteral("UnregisteredGrid"));
+    UnregisteredGrid->setHorizontalHeaderLabels({QStringLiteral("Unit Serial Number"), QStringLiteral("Downloads")});
+    UnregisteredGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    UnregisteredGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    UnregisteredGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    UnregisteredGrid->verticalHeader()->hide();
+    UnregisteredGrid->verticalHeader()->setDefaultSectionSize(UnregisteredGrid->fontMetrics().height() + 6);
+    UnregisteredGrid->setColumnWidth(0, 160);
+    UnregisteredGrid->horizontalHeader()->setStretchLastSection(true);
+    UnregisteredGrid->setMinimumHeight(UnregisteredGrid->fontMetrics().height() * 5);
+    auto *newCaption = new QLabel(QStringLiteral("Description for the chosen unit:"), UnregisteredGRP);
+    NewDescriptionEDT = new QLineEdit(UnregisteredGRP);
+    NewDescriptionEDT->setObjectName(QStringLiteral("NewDescriptionEDT"));
+    NewDescriptionEDT->setMaxLength(TdmDataBase::kDescriptionSize);
+    newCaption->setBuddy(NewDescriptionEDT);
+    AddUnregisteredBTN = new QPushButton(QStringLiteral("&Add to Register"), UnregisteredGRP);
+    AddUnregisteredBTN->setObjectName(QStringLiteral("AddUnregisteredBTN"));
+    AddUnregisteredBTN->setToolTip(QStringLiteral("Register the chosen serial number with this description: its downloads "
+                                                  "then show it and the all-equipment report includes them"));
+    auto *addRow = new QHBoxLayout;
+    addRow->addWidget(newCaption);
+    addRow->addWidget(NewDescriptionEDT, 1);
+    addRow->addWidget(AddUnregisteredBTN);
+    auto *unregistered = new QVBoxLayout(UnregisteredGRP);
+    unregistered->addWidget(UnregisteredGrid, 1);
+    unregistered->addLayout(addRow);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(UnitRegisterNavigator);
-    layout->addWidget(UnitRegisterGrid, 1);
+    layout->addWidget(UnitRegisterGrid, 3);
     layout->addWidget(caption);
     layout->addWidget(DescriptionEDT);
+    layout->addWidget(UnregisteredGRP, 2);
+    connect(AddUnregisteredBTN, &QPushButton::clicked, this, GuardedSlot(this, &TUnitRegisterPage::AddUnregisteredClick));
+    connect(NewDescriptionEDT, &QLineEdit::returnPressed, this, GuardedSlot(this, &TUnitRegisterPage::AddUnregisteredClick));
+    connect(UnregisteredGrid, &QTableWidget::itemSelectionChanged, this,
+            [this] { AddUnregisteredBTN->setEnabled(UnregisteredGrid->currentRow() >= 0); });
 
     connect(UnitRegisterNavigator, &TDBNavigator::buttonClicked, this,
             [this](TDBNavigator::Button b) { Guarded([&] { NavigatorClick(b); }); });
@@ -88,6 +129,57 @@ void TUnitRegisterPage::ReloadGrid()
     m_model->reload();
     m_editing = false;
     showCurrent();
+    ReloadUnregistered();
+}
+
+void TUnitRegisterPage::ReloadUnregistered()
+{
+    QList<UnregisteredUnit> units;
+    if (m_dm && m_dm->Connected())
+        units = UnregisteredUnits(m_dm->Engine());
+    const QString chosen = UnregisteredGrid->currentRow() >= 0 && UnregisteredGrid->item(UnregisteredGrid->currentRow(), 0)
+                               ? UnregisteredGrid->item(UnregisteredGrid->currentRow(), 0)->text()
+                               : QString();
+    UnregisteredGrid->setRowCount(int(units.size()));
+    int again = units.isEmpty() ? -1 : 0;
+    for (int r = 0; r < units.size(); ++r) {
+        UnregisteredGrid->setItem(r, 0, new QTableWidgetItem(units[r].SerialNumber));
+        auto *count = new QTableWidgetItem(QLocale().toString(units[r].Downloads));
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        UnregisteredGrid->setItem(r, 1, count);
+        if (units[r].SerialNumber == chosen)
+            again = r;
+    }
+    UnregisteredGrid->setCurrentCell(again, 0);
+    UnregisteredGRP->setTitle(units.isEmpty() ? QStringLiteral("Seen in downloads, not in the register: none")
+                                              : QStringLiteral("Seen in downloads, not in the register (%1)").arg(units.size()));
+    AddUnregisteredBTN->setEnabled(again >= 0);
+    NewDescriptionEDT->setEnabled(!units.isEmpty());
+}
+
+void TUnitRegisterPage::AddUnregisteredClick()
+{
+    const int row = UnregisteredGrid->currentRow();
+    if (!m_dm || row < 0 || !UnregisteredGrid->item(row, 0))
+        return;
+    if (!m_dm->Connected()) {
+        prompter().warning(QStringLiteral("Connection to DataBase Failed"));
+        return;
+    }
+    if (m_editing)
+        UnitRegisterNavigatorBtnPost();
+    const QString serial = UnregisteredGrid->item(row, 0)->text();
+    if (!m_dm->AddUnit(serial, NewDescriptionEDT->text()))
+        return; // the data module said why
+    NewDescriptionEDT->clear();
+    m_model->reload();
+    for (int i = 0; i < m_model->units().size(); ++i)
+        if (m_model->units().at(i).SerialNumber == serial)
+            m_model->setCurrentRow(i);
+    m_editing = false;
+    showCurrent();
+    ReloadUnregistered();
+    emit navigatorClicked(); // the viewer's unit description follows
 }
 
 void TUnitRegisterPage::showCurrent()
@@ -166,6 +258,7 @@ void TUnitRegisterPage::UnitRegisterNavigatorBtnInsert()
             m_model->setCurrentRow(i);
     m_editing = false;
     showCurrent();
+    ReloadUnregistered();
 }
 
 void TUnitRegisterPage::UnitRegisterNavigatorBtnDelete()

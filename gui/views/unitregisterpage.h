@@ -6,7 +6,10 @@
 #include <QWidget>
 
 class EquipmentModel;
+class QGroupBox;
 class QLineEdit;
+class QPushButton;
+class QTableWidget;
 class QTableView;
 class TdmDataBase;
 class TSerialNumberFRM;
@@ -35,6 +38,14 @@ public:
     QTableView *UnitRegisterGrid;
     TDBNavigator *UnitRegisterNavigator;
     QLineEdit *DescriptionEDT;
+    // Serial numbers downloads name but the register lacks, with their download count; the
+    // chosen one is added with the description typed beside it in one step.
+    QGroupBox *UnregisteredGRP;
+    QTableWidget *UnregisteredGrid;
+    QLineEdit *NewDescriptionEDT;
+    QPushButton *AddUnregisteredBTN;
+    void ReloadUnregistered();
+    void AddUnregisteredClick();
     EquipmentModel *model() const { return m_model; }
 
 signals:

@@ -9,6 +9,7 @@
 #include "gui/app/settingspage.h"
 #include "core/app/version.h"
 #include "gui/logfile/logfilegroup.h"
+#include "gui/reports/reportselectcr.h"
 #include "gui/views/dbviewerpage.h"
 #include "tests/common/filesizelimit.h"
 #include "tests/views/programfixture.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -74,6 +77,71 @@ void login(TMainFrm *w, const QString &password = QStringLiteral("bravo7"))
 class TestMainFrm : public QObject {
     Q_OBJECT
 private slots:
+    // Menus and keys as on every desktop: a File menu with Ctrl+O, Ctrl+P and Ctrl+Q, an
+    // &-letter on every menu, and dialogs with a title bar, a default button for Enter and
+    // Escape to leave.
+    void menusKeysAndDialogs()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        QStringList titles;
+        for (QAction *a : w->menuBar()->actions())
+            if (a->menu()) {
+                titles << a->text();
+                QVERIFY2(a->text().contains(QLatin1Char('&')), qPrintable(a->text()));
+            }
+        QCOMPARE(titles.first(), QStringLiteral("&File"));
+        QCOMPARE(w->ImportFiles1->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(w->Print1->shortcut(), QKeySequence(QKeySequence::Print));
+        QCOMPARE(w->Quit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+        // "Import Files..." opens the log files of a folder, as the viewer's right-click does.
+        w->ImportFiles1->trigger();
+        QVERIFY(w->tabVisible(TMainFrm::pgLogFileList));
+        QCOMPARE(w->PageCtrl->currentIndex(), int(TMainFrm::pgLogFileList));
+
+        TReportSelectCR select;
+        for (QDialog *d : std::initializer_list<QDialog *>{&f.clearDlg, &f.serialDlg, &select}) {
+            QVERIFY2(!(d->windowFlags() & Qt::FramelessWindowHint), d->objectName().toLatin1());
+            bool hasDefault = false;
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                hasDefault = hasDefault || b->isDefault();
+            QVERIFY2(hasDefault, d->objectName().toLatin1());
+        }
+        // Escape closes a dialog without doing anything.
+        f.clearDlg.show();
+        QTest::keyClick(&f.clearDlg, Qt::Key_Escape);
+        QVERIFY(!f.clearDlg.isVisible());
+        QCOMPARE(f.clearDlg.result(), int(QDialog::Rejected));
+
+        // Ctrl+Q ends the program as closing the window does.
+        w->Quit1->trigger();
+        QVERIFY(!w->isVisible());
+    }
+
+    // A laptop's screen: the window asks for no more height than 1280x720 leaves, the pages
+    // scrolling instead, with the display-unit link on as well.
+    void fitsALaptopScreen_data()
+    {
+        QTest::addColumn<bool>("usbLink");
+        QTest::newRow("link off") << false;
+        QTest::newRow("link on") << true;
+    }
+    void fitsALaptopScreen()
+    {
+        QFETCH(bool, usbLink);
+        ProgramFixture f;
+        DemoDatabaseSize demo;
+        f.makeStoredDatabase(&demo);
+        Info().SetVariable(ivUSBLINK, usbLink);
+        TMainFrm *w = f.start();
+        // 720 less a title bar, a panel and the margins of a desktop.
+        QVERIFY2(w->minimumSizeHint().height() <= 620, qPrintable(QString::number(w->minimumSizeHint().height())));
+        QVERIFY2(w->minimumSizeHint().width() <= 1000, qPrintable(QString::number(w->minimumSizeHint().width())));
+        QCOMPARE(w->PageScrollArea->widget(), static_cast<QWidget *>(w->PageCtrl));
+    }
+
     void cleanup() { setClockForTesting(nullptr); }
 
     void creationAndFirstShowing()
@@ -462,15 +530,18 @@ private slots:
     {
         QTest::addColumn<int>("fromOffset"); // days from "today"
         QTest::addColumn<int>("toOffset");
-        QTest::newRow("today only") << 0 << 0;
-        QTest::newRow("a week") << -1 << 5;
-        QTest::newRow("a day without events") << 30 << 30;
-        QTest::newRow("from after to") << 3 << 0;
+        QTest::addColumn<bool>("answerYes"); // to the question before deleting
+        QTest::newRow("today only") << 0 << 0 << true;
+        QTest::newRow("a week") << -1 << 5 << true;
+        QTest::newRow("a week, answered No") << -1 << 5 << false;
+        QTest::newRow("a day without events") << 30 << 30 << true;
+        QTest::newRow("from after to") << 3 << 0 << true;
     }
     void clearOldRecordsAndTheCounter()
     {
         QFETCH(int, fromOffset);
         QFETCH(int, toOffset);
+        QFETCH(bool, answerYes);
         ProgramFixture f;
         DemoDatabaseSize demo;
         demo.downloads = 8;
@@ -495,18 +566,30 @@ private slots:
             d.ToDatePicker->setDate(to);
             d.DeleteBTN->click();
         };
+        f.prompts.answers << (answerYes ? mbYes : mbNo);
         w->ClearOldRecords->trigger();
 
         QCOMPARE(f.clearDlg.shown, 1);
         QCOMPARE(f.clearDlg.fromWhenShown, today);
         QCOMPARE(f.clearDlg.toWhenShown, today);
-        QStringList expected{QString::number(events) + QStringLiteral(" Event Records Deleted!")};
-        if (events > 0)
+        // Days with events are shown with their count and asked about first.
+        QStringList expected;
+        if (events > 0) {
+            QCOMPARE(f.prompts.shown.first().kind, MsgKind::Confirmation);
+            QCOMPARE(f.prompts.shown.first().defaultButton, int(mbNo));
+            QVERIFY2(f.prompts.texts().first().startsWith(QStringLiteral("Delete %1 event").arg(events)),
+                     qPrintable(f.prompts.texts().first()));
+            expected << f.prompts.texts().first();
+        }
+        const qint64 gone = answerYes ? events : 0;
+        if (answerYes || events == 0)
+            expected << QString::number(events) + QStringLiteral(" Event Records Deleted!");
+        if (events > 0 && answerYes)
             expected << QString::number(downloads) + QStringLiteral(" Downloads Records Deleted!");
         QCOMPARE(f.prompts.texts(), expected);
-        QCOMPARE(f.countText(), QString::number(total - events));
-        QCOMPARE(sqlCount(file, QStringLiteral("select count(*) from EventTable")), total - events);
-        QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), demo.downloads - (events > 0 ? downloads : 0));
+        QCOMPARE(f.countText(), QString::number(total - gone));
+        QCOMPARE(sqlCount(file, QStringLiteral("select count(*) from EventTable")), total - gone);
+        QCOMPARE(w->DatabaseViewerSHT->EventDBGrid->model()->rowCount(), demo.downloads - (gone > 0 ? downloads : 0));
     }
 };
 

@@ -249,21 +249,21 @@ private slots:
         DbEngine &e = f.dm.Engine();
         {
             DbTransaction t(e);
-            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("gone")});
+            e.Execute(QStringLiteral("INSERT INTO \"EquipmentTable\" (\"SerialNumber\") VALUES (?)"), {QStringLiteral("gone")});
         }
         {
             DbTransaction t(e);
-            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("kept")});
+            e.Execute(QStringLiteral("INSERT INTO \"EquipmentTable\" (\"SerialNumber\") VALUES (?)"), {QStringLiteral("kept")});
             t.commit();
         }
         {
             // Its connection closed and another opened meanwhile: the old transaction can
             // no longer commit, and going away it leaves the new connection's work alone.
             auto old = std::make_unique<DbTransaction>(e);
-            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("lost")});
+            e.Execute(QStringLiteral("INSERT INTO \"EquipmentTable\" (\"SerialNumber\") VALUES (?)"), {QStringLiteral("lost")});
             f.dm.OpenDBConnection(f.file);
             DbTransaction now(e);
-            e.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES (?)"), {QStringLiteral("later")});
+            e.Execute(QStringLiteral("INSERT INTO \"EquipmentTable\" (\"SerialNumber\") VALUES (?)"), {QStringLiteral("later")});
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, old->commit());
             old.reset();
             now.commit();

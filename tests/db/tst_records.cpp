@@ -54,12 +54,12 @@ private slots:
         QVERIFY(events.count() >= 2);
 
         // Each file's events carry the download made just before it.
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {first}).toInt(), 2);
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable WHERE DownLoad = ?"), {second}).toInt(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"EventTable\" WHERE \"DownLoad\" = ?"), {first}).toInt(), 2);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"EventTable\" WHERE \"DownLoad\" = ?"), {second}).toInt(), 1);
         QCOMPARE(f.dm.EventCount(), 3);
 
         // The download record: serial, time of the clock to the millisecond; added to the rows.
-        QCOMPARE(f.scalar(QStringLiteral("SELECT DateTime FROM DownloadReqTable WHERE DownLoad = ?"), {first}).toString(),
+        QCOMPARE(f.scalar(QStringLiteral("SELECT \"DateTime\" FROM \"DownloadReqTable\" WHERE \"DownLoad\" = ?"), {first}).toString(),
                  QStringLiteral("2026-03-12 14:45:30.123"));
         QCOMPARE(f.dm.Downloads().size(), 2);
         QCOMPARE(f.dm.Downloads().last().DownLoad, second);
@@ -95,8 +95,8 @@ private slots:
             QCOMPARE(w->rowsWritten(), 1);
         }
         QSqlQuery q = f.dm.Engine().Query(QStringLiteral(
-            "SELECT EventString, EventState, DateTime, Program, LiftedLoad, Tele6Length, Tele6Perc, WindUnits, "
-            "LogEvent, ProgName, FlyFitted, NonFlyDeduction, Tele1Perc, OutRigger4 FROM EventTable"));
+            "SELECT \"EventString\", \"EventState\", \"DateTime\", \"Program\", \"LiftedLoad\", \"Tele6Length\", \"Tele6Perc\", \"WindUnits\", "
+            "\"LogEvent\", \"ProgName\", \"FlyFitted\", \"NonFlyDeduction\", \"Tele1Perc\", \"OutRigger4\" FROM \"EventTable\""));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), r.EventString);
         QCOMPARE(q.value(1).toInt(), 0);
@@ -125,7 +125,7 @@ private slots:
             w->append(r);
         }
         w->commit();
-        QSqlQuery q = f.dm.Engine().Query(QStringLiteral("SELECT EventString, ProgName FROM EventTable ORDER BY DateTime"));
+        QSqlQuery q = f.dm.Engine().Query(QStringLiteral("SELECT \"EventString\", \"ProgName\" FROM \"EventTable\" ORDER BY \"DateTime\""));
         for (int i = 0; i < names.size(); ++i) {
             QVERIFY(q.next());
             QCOMPARE(q.value(0).isNull(), names[i].isNull());
@@ -143,9 +143,9 @@ private slots:
             auto w = f.dm.BeginEventRows(dl);
             w->append(f.event(QStringLiteral("2016-03-12 10:00:00.000")));
         }
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"EventTable\"")).toInt(), 0);
         // The download record stays without events.
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"DownloadReqTable\"")).toInt(), 1);
     }
 
     void writerOutlivingItsConnection()
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!w->append(f.event(QStringLiteral("2016-03-12 10:00:01.000"))));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, w->commit());
         w.reset();
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM EventTable")).toInt(), 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"EventTable\"")).toInt(), 0);
         // The reopened connection writes again.
         f.import(QStringLiteral("5678"), {QStringLiteral("2016-03-12 11:00:00.000")});
         QCOMPARE(f.dm.EventCount(), 1);
@@ -181,7 +181,7 @@ private slots:
         // Both records have no events: clearing removes them, the newest included.
         f.import(QStringLiteral("C"), {QStringLiteral("2016-03-12 10:00:00.000")});
         f.dm.DeleteRecordsRange(QDate(2016, 3, 12), QDate(2016, 3, 12));
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable")).toInt(), 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"DownloadReqTable\"")).toInt(), 0);
         QVERIFY(f.dm.DownloadTableUpdateFileSerialNum(QStringLiteral("D")) > last + 1);
     }
 
@@ -196,7 +196,7 @@ private slots:
         }
         for (const QString &s : serials) {
             QCOMPARE(f.dm.DownloadPlantIDQuery(s.left(15)), QStringLiteral("d ") + s);
-            QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM DownloadReqTable WHERE CraneID = ?"), {s}).toInt(), 1);
+            QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"DownloadReqTable\" WHERE \"CraneID\" = ?"), {s}).toInt(), 1);
         }
         QCOMPARE(f.dm.Engine().TableNames().size(), 3);
         QCOMPARE(f.dm.DownloadPlantIDQuery(QStringLiteral("%")), QString());

@@ -5,6 +5,10 @@
 #include "tests/views/programfixture.h"
 
 #include "core/db/demodatabase.h"
+#include "gui/fleet/heatmap.h"
+
+#include <QProcess>
+#include <QStackedWidget>
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -112,6 +116,103 @@ private slots:
         f.chooser.answers = {out.filePath(QStringLiteral("none/fleet.csv"))};
         page->CsvBTN->click();
         QCOMPARE(f.prompts.shown.last().kind, MsgKind::Error);
+    }
+
+    // A fleet of many units: "Alarms per Month" becomes a units x months grid with the count
+    // in each cell; the load chart's download is picked on the page; the page follows a
+    // clearing at once; the PDF numbers its pages.
+    void largeFleet()
+    {
+        ProgramFixture f;
+        const QString file = MakeDatabase(f.dataFolder());
+        DemoDatabaseSize demo;
+        demo.downloads = 24;
+        demo.eventsPerDownload = 120;
+        demo.units = 7; // eight serial numbers
+        demo.daysBetweenDownloads = 20;
+        demo.loadsByUnit = true;
+        FillDemoDatabase(file, demo);
+        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
+        TMainFrm *w = f.start();
+        TFleetSummaryPage *page = w->FleetSummarySHT;
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
+
+        QVERIFY(page->heatMapShown());
+        const HeatMapData &map = page->EventsHeatMap->data();
+        QCOMPARE(map.rows.size(), 8);
+        qint64 inMap = 0, counted = 0;
+        for (const QList<qint64> &r : map.counts)
+            for (qint64 c : r)
+                inMap += c;
+        for (const FleetMonth &r : page->rows())
+            counted += r.events(tEventClass::ecOverload);
+        QVERIFY(counted > 0);
+        QCOMPARE(inMap, counted);
+        QCOMPARE(map.valueTitle, QStringLiteral("events"));
+
+        // One unit chosen: bars again.
+        page->UnitCMB->setCurrentIndex(1);
+        page->RefreshBTN->click();
+        QVERIFY(!page->heatMapShown());
+        page->UnitCMB->setCurrentIndex(0);
+        page->RefreshBTN->click();
+
+        // The load chart's download, picked on the page, becomes the current download.
+        page->ChartTabs->setCurrentIndex(TFleetSummaryPage::tbLoad);
+        QCOMPARE(page->DownloadCMB->count(), demo.downloads);
+        page->DownloadCMB->setCurrentIndex(page->DownloadCMB->count() - 1); // the oldest
+        emit page->DownloadCMB->activated(page->DownloadCMB->currentIndex());
+        const qint32 picked = page->DownloadCMB->currentData().toInt();
+        QCOMPARE(f.downloads()->CurrentRow()->DownLoad, picked);
+        QVERIFY2(page->LoadChart->chart()->title().startsWith(QStringLiteral("Load over time: download %1, unit ").arg(picked)),
+                 qPrintable(page->LoadChart->chart()->title()));
+
+        // Clearing every day: the page shows it without "Show" being pressed.
+        f.clearDlg.whileOpen = [](ScriptedClearRecrds &d) {
+            d.FromDatePicker->setDate(QDate(2000, 1, 1));
+            d.ToDatePicker->setDate(QDate(2100, 1, 1));
+            d.DeleteBTN->click();
+        };
+        f.prompts.answers << mbYes;
+        w->ClearOldRecords->trigger();
+        QCOMPARE(w->PageCtrl->currentIndex(), int(TMainFrm::pgFleetSummary));
+        QVERIFY(page->rows().isEmpty());
+        QCOMPARE(page->DownloadCMB->count(), 0);
+    }
+
+    void pdfPagesAreNumbered()
+    {
+        ProgramFixture f;
+        const QString file = MakeDatabase(f.dataFolder());
+        DemoDatabaseSize demo;
+        demo.downloads = 90;
+        demo.eventsPerDownload = 20;
+        demo.units = 9;
+        demo.daysBetweenDownloads = 12;
+        FillDemoDatabase(file, demo);
+        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
+        TMainFrm *w = f.start();
+        TFleetSummaryPage *page = w->FleetSummarySHT;
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
+        page->FromDTE->setDate(QDate(2000, 1, 1)); // every month: a table of several pages
+        page->RefreshBTN->click();
+        QVERIFY(page->rows().size() > 60);
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("fleet.pdf"));
+        {
+            QFile pdf(path);
+            QVERIFY(pdf.open(QIODevice::WriteOnly));
+            QVERIFY(page->WritePdf(pdf));
+        }
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        if (!text.waitForStarted())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QVERIFY(text.waitForFinished(120000));
+        const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY(pages.size() >= 3); // charts, load and table, more table
+        for (int i = 0; i < pages.size(); ++i)
+            QVERIFY2(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())), qPrintable(pages[i].right(200)));
     }
 
     // The CSV the page saves goes through the program's one CSV writer: a serial number a

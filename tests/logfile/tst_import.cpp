@@ -3,6 +3,7 @@
 // jibtracer-cli import command end to end.
 #include "tests/common/clirunner.h"
 #include "tests/common/logfilebuilder.h"
+#include "tests/common/privatemount.h"
 #include "tests/testhome.h"
 
 #include "core/app/clock.h"
@@ -716,6 +717,7 @@ void TestImport::backupToFullDisk()
 {
     // The backup folder on a file system of its own, too small for the log file: the copy
     // fails, the partial copy goes, the log file stays and the user is told the events are in.
+    JT_REQUIRE_PRIVATE_MOUNTS();
     ImportFixture f;
     QDir().mkpath(BackupFolder());
     LogFileBuilder b;
@@ -729,14 +731,14 @@ void TestImport::backupToFullDisk()
     f.dm.CloseDBConnection();
     QProcess p;
     p.start(QStringLiteral("unshare"),
-            {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("/bin/sh"),
+            PrivateMountsCommand({QStringLiteral("/bin/sh"),
              QStringLiteral("-c"),
              QStringLiteral("mount -t tmpfs -o size=64k jt-full \"$1\" || exit 99; \"$0\" import --db \"$2\" \"$3\"; rc=$?; "
                             "echo \"in backup: [$(ls -A \"$1\")]\"; exit $rc"),
-             qEnvironmentVariable("JT_TEST_BIN_DIR") + QStringLiteral("/jibtracer-cli"), BackupFolder(), f.dbFile, path});
+             qEnvironmentVariable("JT_TEST_BIN_DIR") + QStringLiteral("/jibtracer-cli"), BackupFolder(), f.dbFile, path}));
     QVERIFY(p.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    QVERIFY2(p.exitCode() != 99, "this test needs to mount a small tmpfs (root, as CI runs)");
+    QVERIFY2(p.exitCode() != 99, "the small tmpfs could not be mounted in the namespace");
     QCOMPARE(p.exitCode(), 1);
     QVERIFY2(err.contains(QStringLiteral("Its events are stored in the database (download 1); the file was left where it is.")),
              qPrintable(err));

@@ -9,6 +9,7 @@
 #include "core/migrate/jetreader.h"
 #include "core/migrate/migration.h"
 #include "tests/common/clirunner.h"
+#include "tests/migrate/jetdamage.h"
 #include "tests/migrate/jetfixture.h"
 #include "tests/testhome.h"
 
@@ -292,10 +293,10 @@ private slots:
         QCOMPARE(fingerprint(target), targetBefore);
     }
 
-    // An old file without the unit register but with a table of its own: the register is
-    // made empty and said so; the other table comes along whole. (The fixture's catalogue entry
-    // "EquipmentTable" is renamed in the file's bytes to make one.)
-    void missingAndExtraTables()
+    // A table of the old file beyond the program's three comes along whole, under its own
+    // name. (The fixture's system table MSysACEs is made a user table by clearing its flags
+    // in the catalogue's bytes.)
+    void extraTablesComeAlong()
     {
         QTemporaryDir dir;
         const QString source = copyOfLegacyJet(dir.path());
@@ -303,33 +304,35 @@ private slots:
             QFile f(source);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QByteArray bytes = f.readAll();
-            const QByteArray name = QStringLiteral("EquipmentTable").toUtf8();
-            QByteArray utf16;
-            for (char c : name)
-                utf16 += QByteArray(1, c) + QByteArray(1, '\0');
-            const qsizetype at = bytes.indexOf(utf16);
-            QVERIFY(at > 0);
-            QCOMPARE(bytes.indexOf(utf16, at + 1), qsizetype(-1));
-            bytes[at + utf16.size() - 2] = 'X';
+            const jetdamage::TableDef catalogue = jetdamage::tableDef(bytes, 2);
+            const qsizetype flagsAt = jetdamage::u16(bytes, catalogue.descriptorAt[catalogue.column(QStringLiteral("Flags"))] + 21);
+            const int nameVar = jetdamage::u16(bytes, catalogue.descriptorAt[catalogue.column(QStringLiteral("Name"))] + 7);
+            const int page = jetdamage::dataPages(bytes, 2).first();
+            bool found = false;
+            for (int r = 0; r < jetdamage::u16(bytes, qsizetype(page) * jetdamage::kPage + 12); ++r) {
+                const jetdamage::Row row = jetdamage::row(bytes, page, r);
+                const qsizetype from = jetdamage::u16(bytes, row.varOffsetAt(nameVar));
+                const qsizetype to = jetdamage::u16(bytes, row.varOffsetAt(nameVar + 1));
+                if (bytes.mid(row.start + from, to - from) == jetdamage::utf16(QStringLiteral("MSysACEs"))) {
+                    jetdamage::put32(bytes, row.start + 2 + flagsAt, 0);
+                    found = true;
+                }
+            }
+            QVERIFY(found);
             f.seek(0);
             f.write(bytes);
         }
         const QString target = dir.filePath(QStringLiteral("new.mdb"));
         const MigrationReport report = MigrateJetDatabase(source, target, nullptr);
         QCOMPARE(report.summaryLines(),
-                 (QStringList{"DownloadReqTable: 10 rows", "EquipmentTable: not in the old file, created empty",
+                 (QStringList{"DownloadReqTable: 10 rows", "EquipmentTable: 4 rows, extra column kept: Site",
                               "EventTable: 1650 rows, extra columns kept: LimitValue, LimitEngSet",
-                              "EquipmentTablX: 4 rows (a table of its own, kept)",
+                              "MSysACEs: 64 rows (a table of its own, kept)",
                               "150 events whose download record had been deleted are kept with their download numbers."}));
         DbEngine engine;
         engine.OpenFile(target);
-        QCOMPARE(engine.Scalar(QStringLiteral("SELECT count(*) FROM EquipmentTable")).toInt(), 0);
-        QStringList columns;
-        for (const DbEngine::ColumnDef &c : engine.Columns(QStringLiteral("EquipmentTablX")))
-            columns << c.name + QLatin1Char(' ') + c.type;
-        QCOMPARE(columns, (QStringList{"SerialNumber VARCHAR(15)", "Description VARCHAR(50)", "Site VARCHAR(40)"}));
-        QCOMPARE(engine.Scalar(QStringLiteral("SELECT Site FROM EquipmentTablX WHERE SerialNumber = 'EF9012'")).toString(),
-                 QStringLiteral("Depot 3"));
+        QCOMPARE(engine.Scalar(QStringLiteral("SELECT count(*) FROM MSysACEs")).toInt(), 64);
+        QCOMPARE(engine.Columns(QStringLiteral("MSysACEs")).size(), 4);
     }
 
     // What the user is told after the offer, and what the caller gets to use.

@@ -260,6 +260,75 @@ private slots:
         QVERIFY(s.requireTls);
     }
 
+    // An update killed half-way leaves a staged program folder and a partial download behind;
+    // the next update removes them, but nothing of a process that still runs, and no other name.
+    void leftoversOfKilledUpdatesGo()
+    {
+        publish(QStringLiteral("1.0"), QStringLiteral("jibtracer-1.0.tar.gz"), makeTarGz({{QStringLiteral("a"), "a"}}));
+        resetProgram();
+        QProcess sh; // a process number that was in use and is no longer
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(sh.waitForFinished(30000));
+        const QString dead = QString::fromLatin1(sh.readAllStandardOutput()).trimmed();
+        QVERIFY(dead.toLongLong() > 0);
+        const QString mine = QString::number(QCoreApplication::applicationPid());
+        const QString app = m_dir.filePath(QStringLiteral("app"));
+        const QString dl = m_dir.filePath(QStringLiteral("dl"));
+        const QStringList gone{app + QStringLiteral("/.bin.update-") + dead, app + QStringLiteral("/.bin.update-") + dead + QStringLiteral(".old"),
+                               dl + QStringLiteral("/.jibtracer-1.10.tar.gz.part-") + dead + QStringLiteral("-AbC123")};
+        const QStringList kept{app + QStringLiteral("/.bin.update-") + mine, app + QStringLiteral("/.other.update-") + dead,
+                               dl + QStringLiteral("/.jibtracer-1.10.tar.gz.part-") + mine + QStringLiteral("-XyZ789"),
+                               dl + QStringLiteral("/.holiday.txt.part-") + dead + QStringLiteral("-AbC123"),
+                               dl + QStringLiteral("/jibtracer-1.10.tar.gz")};
+        for (const QString &path : gone + kept)
+            QVERIFY(writeFile(path.contains(QLatin1String(".update-")) ? path + QStringLiteral("/jibtracer") : path, "left"));
+        FtpServer server({QStringLiteral("--root"), m_root});
+        QVERIFY(server.port > 0);
+        TWebUpdate u;
+        configure(u, server.port);
+        QCOMPARE(u.RunUpdate().kind, UpdateResult::urNoUpdate);
+        for (const QString &path : gone)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(tree(m_program), m_oldProgram);
+        for (const QString &path : kept)
+            QVERIFY(path.contains(QLatin1String(".update-")) ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+
+    // A server that sends more than the signed size is stopped there; progress never passes
+    // the signed size.
+    void downloadStopsAtTheSignedSize()
+    {
+        const QByteArray big = randomBytes(400000);
+        QDir(m_root).removeRecursively();
+        QVERIFY(writeFile(m_root + QStringLiteral("/systemfw/jibtracer-1.10.tar.gz"), big));
+        UpdateControl c;
+        c.version = QStringLiteral("1.10");
+        c.package = QStringLiteral("jibtracer-1.10.tar.gz");
+        c.size = 10000;
+        c.sha256 = sha256(big.left(10000));
+        QVERIFY(writeFile(m_root + QStringLiteral("/systemfw/JibTracerUSB.INF"), SignControlFile(c, m_keys.secretKey)));
+        resetProgram();
+        FtpServer server({QStringLiteral("--root"), m_root});
+        QVERIFY(server.port > 0);
+        TWebUpdate u;
+        configure(u, server.port);
+        qint64 most = 0;
+        QList<qint64> totals;
+        const UpdateResult r = u.RunUpdate([&](qint64 done, qint64 total) {
+            most = qMax(most, done);
+            totals << total;
+        });
+        QCOMPARE(r.kind, UpdateResult::urFailed);
+        QVERIFY2(r.message.contains(QStringLiteral("larger than announced")), qPrintable(r.message));
+        QVERIFY2(most <= 10000, qPrintable(QString::number(most)));
+        for (qint64 t : totals)
+            QCOMPARE(t, qint64(10000));
+        QCOMPARE(tree(m_program), m_oldProgram);
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("dl"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void noServerSetIsOffline()
     {
         TWebUpdate u;

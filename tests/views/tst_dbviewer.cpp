@@ -2,12 +2,15 @@
 // Event Data view of the current download.
 #include "gui/common/dataloggergroup.h"
 #include "gui/views/dbviewerpage.h"
+#include "gui/views/frozencolumn.h"
 #include "core/views/downloadsmodel.h"
 #include "core/views/eventdatamodel.h"
 #include "core/views/eventformat.h"
 #include "tests/views/programfixture.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -133,12 +136,25 @@ private slots:
         QCOMPARE(page->eventModel()->download(), std::optional<qint32>(f.dm()->Downloads().first().DownLoad));
         QVERIFY(page->eventModel()->rawValue(0, timeCol).toString() < previous);
 
-        // Back to the download list with its four columns.
+        // Back to the download list with its columns: the record's four, then what it holds.
         w->DataLoggerGRP->DownLoadsRB->click();
-        QCOMPARE(page->EventDBGrid->model()->columnCount(), 4);
+        QCOMPARE(page->EventDBGrid->model()->columnCount(), 7);
         QCOMPARE(page->EventDBGrid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("DownLoad"));
         QCOMPARE(page->EventDBGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Plant ID"));
         QCOMPARE(page->EventDBGrid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("DownloadDateTime"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("First Event"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Last Event"));
+        QCOMPARE(page->EventDBGrid->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Events"));
+        // Each download's period is its first and last event, as Event Data lists them.
+        w->DataLoggerGRP->EventDataRB->click();
+        const QString firstShown = page->EventDBGrid->model()->index(0, timeCol).data().toString();
+        const int lastRow = page->EventDBGrid->model()->rowCount() - 1;
+        const QString lastShown = page->EventDBGrid->model()->index(lastRow, timeCol).data().toString();
+        w->DataLoggerGRP->DownLoadsRB->click();
+        const int row = f.downloads()->Current();
+        QCOMPARE(page->EventDBGrid->model()->index(row, 4).data().toString(), firstShown);
+        QCOMPARE(page->EventDBGrid->model()->index(row, 5).data().toString(), lastShown);
+        QCOMPARE(page->EventDBGrid->model()->index(row, 6).data().toString(), QLocale().toString(qint64(demo.eventsPerDownload)));
         QCOMPARE(page->EventDBGrid->columnWidth(0), 20);
         QVERIFY(page->EventDBGrid->columnWidth(2) >= 250);
     }
@@ -172,6 +188,55 @@ private slots:
         w->DataLoggerGRP->EventDataRB->click();
         QCOMPARE(page->EventDBGrid->model()->rowCount(), 0);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
+    }
+
+    // Event Data's filter boxes act on the grid and show with Event Data only; Date / Time
+    // stays in view as the grid scrolls sideways.
+    void eventDataFilterAndFixedTime()
+    {
+        ProgramFixture f;
+        const DemoDatabaseSize demo = demoSize();
+        f.makeStoredDatabase(&demo);
+        TMainFrm *w = f.start();
+        TDatabaseViewerPage *page = w->DatabaseViewerSHT;
+        QVERIFY(page->EventStateCMB->isHidden());
+        w->DataLoggerGRP->EventDataRB->click();
+        QVERIFY(!page->EventStateCMB->isHidden());
+        QVERIFY(!page->EventFilterCMB->isHidden());
+        QTableView *fixed = page->FrozenDateColumn->overlay();
+        QVERIFY(!fixed->isHidden());
+        QCOMPARE(fixed->model(), page->EventDBGrid->model());
+        QVERIFY(!fixed->isColumnHidden(0));
+        QVERIFY(fixed->isColumnHidden(1));
+        const int all = page->EventDBGrid->model()->rowCount();
+
+        const int stateCol = EventColumnIndex(QStringLiteral("EventState"));
+        const int nameCol = EventColumnIndex(QStringLiteral("EventString"));
+        page->EventStateCMB->setCurrentIndex(1);
+        emit page->EventStateCMB->activated(1);
+        QAbstractItemModel *m = page->EventDBGrid->model();
+        QVERIFY(m->rowCount() > 0 && m->rowCount() < all);
+        for (int r = 0; r < m->rowCount(); ++r)
+            QCOMPARE(m->index(r, stateCol).data().toString(), QStringLiteral("On"));
+
+        page->FillEventNames(); // as when the list opens
+        QVERIFY(page->EventFilterCMB->count() > 3);
+        const int pick = page->EventFilterCMB->count() - 1;
+        const QString name = page->EventFilterCMB->itemData(pick).toString();
+        page->EventFilterCMB->setCurrentIndex(pick);
+        emit page->EventFilterCMB->activated(pick);
+        for (int r = 0; r < m->rowCount(); ++r)
+            QCOMPARE(m->index(r, nameCol).data().toString(), FormatEventValue(EventColumnKind::Text, name));
+
+        // Back to all, and to the download list: the boxes and the fixed column go.
+        page->EventFilterCMB->setCurrentIndex(0);
+        emit page->EventFilterCMB->activated(0);
+        page->EventStateCMB->setCurrentIndex(0);
+        emit page->EventStateCMB->activated(0);
+        QCOMPARE(m->rowCount(), all);
+        w->DataLoggerGRP->DownLoadsRB->click();
+        QVERIFY(page->EventStateCMB->isHidden());
+        QVERIFY(fixed->isHidden());
     }
 };
 

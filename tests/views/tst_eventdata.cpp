@@ -40,6 +40,8 @@ private slots:
         QTest::newRow("negative angle") << int(K::Degrees) << QVariant(-2.0) << "" << QString::fromUtf8("-2.0°");
         QTest::newRow("tele section present") << int(K::TeleLength) << QVariant(6.55) << "" << "6.5 m";
         QTest::newRow("tele section absent") << int(K::TeleLength) << QVariant(-1.0) << "" << "";
+        QTest::newRow("tele section below 0") << int(K::TeleLength) << QVariant(-0.1) << "" << "";
+        QTest::newRow("tele section at 0") << int(K::TeleLength) << QVariant(0.0) << "" << "0.0 m";
         QTest::newRow("tele extension") << int(K::TelePerc) << QVariant(45) << "" << "45 %";
         QTest::newRow("tele extension zero") << int(K::TelePerc) << QVariant(0) << "" << "0 %";
         QTest::newRow("tele extension absent") << int(K::TelePerc) << QVariant(-1) << "" << "";

@@ -5,7 +5,9 @@
 #include "tests/views/programfixture.h"
 #include "gui/views/unitregisterpage.h"
 
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -169,6 +171,40 @@ private slots:
         page->UnitRegisterNavigator->click(TDBNavigator::nbDelete);
         QCOMPARE(w->DataLoggerGRP->unitDescription(), QString());
         QCOMPARE(int(f.dm()->Downloads().size()), 5);
+    }
+
+    // Serial numbers that came in but are not registered are listed with their download
+    // count and added with a description in one step; the viewer then names the unit.
+    void addingAUnitSeenInDownloads()
+    {
+        ProgramFixture f;
+        DemoDatabaseSize demo;
+        demo.downloads = 10; // serial numbers cycle over five; the fifth is not registered
+        demo.eventsPerDownload = 2;
+        demo.units = 4;
+        f.makeStoredDatabase(&demo);
+        TMainFrm *w = f.start();
+        f.dm()->AppendDownload(QStringLiteral("NEW-9"));
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgUnitRegister);
+        TUnitRegisterPage *page = w->UnitRegisterSHT;
+        QCOMPARE(page->UnregisteredGrid->rowCount(), 2);
+        const QString seen = DemoSerialNumber(4);
+        QStringList listed;
+        for (int r = 0; r < page->UnregisteredGrid->rowCount(); ++r)
+            listed << page->UnregisteredGrid->item(r, 0)->text() + QLatin1Char(':') + page->UnregisteredGrid->item(r, 1)->text();
+        QVERIFY2(listed.contains(seen + QStringLiteral(":2")), qPrintable(listed.join(QLatin1Char(' '))));
+        QVERIFY2(listed.contains(QStringLiteral("NEW-9:1")), qPrintable(listed.join(QLatin1Char(' '))));
+
+        page->UnregisteredGrid->setCurrentCell(int(listed.indexOf(seen + QStringLiteral(":2"))), 0);
+        QTest::keyClicks(page->NewDescriptionEDT, QStringLiteral("Harbour crane"));
+        QTest::keyClick(page->NewDescriptionEDT, Qt::Key_Return);
+        QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.dm()->FindUnit(seen)->Description, QStringLiteral("Harbour crane"));
+        QCOMPARE(page->UnregisteredGrid->rowCount(), 1);
+        QCOMPARE(page->UnregisteredGrid->item(0, 0)->text(), QStringLiteral("NEW-9"));
+        QVERIFY(page->NewDescriptionEDT->text().isEmpty());
+        // The new unit is the register's current one.
+        QCOMPARE(page->DescriptionEDT->text(), QStringLiteral("Harbour crane"));
     }
 };
 
