@@ -17,7 +17,10 @@ QString csvValue(const QString &field, const QVariant &v, bool oneLine = false)
     if (v.isNull() || !v.isValid())
         return {};
     const int col = EventColumnIndex(field);
-    if ((col >= 0 && EventColumns().at(col).kind == EventColumnKind::DateTime) || v.typeId() == QMetaType::QDateTime) {
+    // The cover's times (DownloadTime, ReadTime) are stored date-times too.
+    const bool time = (col >= 0 && EventColumns().at(col).kind == EventColumnKind::DateTime)
+                      || (oneLine && field.endsWith(QLatin1String("Time")));
+    if (time || v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = ParseStoredTime(v);
         if (dt.isValid())
             return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

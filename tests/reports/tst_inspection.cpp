@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(rows.size(), events + 1);
         QCOMPARE(rows[0], QStringList({QStringLiteral("Time"), QStringLiteral("Event"), QStringLiteral("On/Off"),
                                        QStringLiteral("Load t"), QStringLiteral("Rated t"), QStringLiteral("Util. %"),
-                                       QStringLiteral("Radius m"), QStringLiteral("Boom m"), QStringLiteral("Angle deg"),
+                                       QStringLiteral("Radius m"), QStringLiteral("Boom m"), QStringLiteral("Angle \u00b0"),
                                        QStringLiteral("Wind")}));
         // Time order within a download: the second download's overload with its second line.
         const auto own = std::find_if(rows.cbegin(), rows.cend(), [](const QStringList &row) { return row.value(1).startsWith(QLatin1String("OVERLOAD")); });
