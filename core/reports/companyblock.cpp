@@ -20,8 +20,9 @@ const tInfoEntry &CompanyLogoEntry()
 
 TCompanyBlock ReadCompanyBlock(tInfo &info)
 {
-    return {VarToStr(info.ReturnEntry(CompanyNameEntry())), VarToStr(info.ReturnEntry(CompanyAddressEntry())),
-            VarToStr(info.ReturnEntry(CompanyLogoEntry()))};
+    // Read without storing the empty defaults: showing the Settings page writes nothing.
+    return {VarToStr(info.ReturnEntry(CompanyNameEntry(), false)), VarToStr(info.ReturnEntry(CompanyAddressEntry(), false)),
+            VarToStr(info.ReturnEntry(CompanyLogoEntry(), false))};
 }
 
 void WriteCompanyBlock(tInfo &info, const TCompanyBlock &company)
