@@ -3,6 +3,7 @@
 
 #include "core/app/visibletext.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -27,14 +28,16 @@ void measure(TReport::Bound::FontInfo &f, QPaintDevice *device)
 }
 
 // A picture of the layout (a company logo), read once per report; a file that cannot be read,
-// or one far larger than a logo needs, draws nothing rather than stopping the report.
+// is no regular file (a pipe or device would never end) or is far larger than a logo needs
+// draws nothing rather than stopping the report.
 const QImage &imageOf(TReport::Bound &b, const QString &path)
 {
     auto it = b.images.find(path);
     if (it != b.images.end())
         return *it;
     QImage image;
-    if (!path.isEmpty()) {
+    const QFileInfo file(path);
+    if (!path.isEmpty() && file.isFile() && file.size() <= 20 * 1024 * 1024) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();

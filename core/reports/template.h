@@ -30,16 +30,17 @@
 // Front matter. Bands of kind cover, listheader and list are printed once, in the order they
 // stand in the file, before the data: a cover band as it is, a list band once per row of its
 // "dataset =", a listheader band (with the same "dataset =") above its list's first row and
-// again at the top of a page the list continues on; a list without rows prints neither. The
-// data then starts on a new page. A columnheader band is printed under the page header of
+// again at the top of a page the list continues on; a list without rows prints neither. After
+// front matter the data starts on a new page. A columnheader band is printed under the page header of
 // every page that holds data rows (the column titles of a table); a summary band once after
 // the last data row (on a page of its own when it does not fit).
 //
 // The report section may also say
 //     csv = printed                (CSV export writes the data band as printed: one column
-//                                   per x position of its text objects, titled by the column
-//                                   header's text at the same x; the list data sets go into
-//                                   a second file, NAME-cover.csv)
+//                                   per x position of its text objects, the first one shown
+//                                   there, titled by the column header's text at the same x;
+//                                   the list data sets go into a second file, NAME-cover.csv.
+//                                   csv = fields, the default: the data set's fields as stored)
 // Text objects hold literal text with expressions in square brackets: a field
 // [DataSet."Field"], a variable [FromDate], or [Page], [TotalPages], [Date], [Time].
 // Everything after "=" up to the end of the line is the value, quotes included.

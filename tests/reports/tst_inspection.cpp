@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <sys/stat.h>
 
 namespace {
 
@@ -375,6 +376,58 @@ private slots:
         QVERIFY(pages[3].contains(QStringLiteral("row 29")));
         QVERIFY(pages[3].contains(QStringLiteral("SIGN OFF")));
         QVERIFY(pages[3].contains(QStringLiteral("Page 4 of 4")));
+    }
+
+    // A logo is drawn from a picture file; anything else named there (a pipe that would never
+    // end, a folder, nothing) leaves the box empty and the report goes on.
+    void logoFromFileOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("png") << "png" << true;
+        QTest::newRow("named pipe") << "fifo" << false;
+        QTest::newRow("folder") << "dir" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("not a picture") << "text" << false;
+    }
+    void logoFromFileOnly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, drawn);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logo"));
+        if (kind == QLatin1String("png")) {
+            QImage logo(40, 20, QImage::Format_RGB32);
+            logo.fill(Qt::black);
+            QVERIFY(logo.save(path, "PNG"));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("dir")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("logo")));
+        } else if (kind == QLatin1String("text")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("no picture");
+        }
+        TReport r;
+        r.SetTemplate(ParseReportTemplate(QStringLiteral("report\n  margins = 10 10 10 10\nband cover\n  height = 20\nimage\n"
+                                                         "  at = 0 0 40 20\n  file = [Logo]\nband data\n  dataset = Rows\n"
+                                                         "  height = 5\n"),
+                                          QStringLiteral("t")));
+        r.SetVariable(QStringLiteral("Logo"), path);
+        r.AddDataSet(std::make_shared<MemoryDataSet>(QStringLiteral("Rows"), QStringList{QStringLiteral("N")}));
+        QCOMPARE(r.Prepare(), 2);
+        QImage page(210 * 2, 297 * 2, QImage::Format_RGB32); // 2 pixels a millimetre
+        page.setDotsPerMeterX(2000);
+        page.setDotsPerMeterY(2000);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            r.PaintPage(0, p);
+        }
+        // The picture keeps its proportions: 40 x 20 mm from the band's corner.
+        QCOMPARE(qGray(page.pixel(2 * 30, 2 * 20)) < 50, drawn);
+        QCOMPARE(qGray(page.pixel(2 * 30, 2 * 40)), 255);
     }
 
     // What the extension of the format refuses, naming the line.
