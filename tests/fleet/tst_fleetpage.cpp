@@ -5,6 +5,7 @@
 #include "tests/views/programfixture.h"
 
 #include "core/db/demodatabase.h"
+#include "core/reports/companyblock.h"
 #include "gui/fleet/heatmap.h"
 
 #include <QProcess>
@@ -191,6 +192,7 @@ private slots:
         demo.daysBetweenDownloads = 12;
         FillDemoDatabase(file, demo);
         Info().SetVariable(ivDATABASEPATH, f.dataFolder());
+        WriteCompanyBlock(Info(), {QStringLiteral("Harbour Lifting Ltd"), QString(), QString()});
         TMainFrm *w = f.start();
         TFleetSummaryPage *page = w->FleetSummarySHT;
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
@@ -213,6 +215,9 @@ private slots:
         QVERIFY(pages.size() >= 3); // charts, load and table, more table
         for (int i = 0; i < pages.size(); ++i)
             QVERIFY2(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())), qPrintable(pages[i].right(200)));
+        // The company of the settings heads the charts and the table, as on inspection reports.
+        QVERIFY(pages[0].contains(QStringLiteral("Harbour Lifting Ltd")));
+        QVERIFY(pages[1].contains(QStringLiteral("Harbour Lifting Ltd")));
     }
 
     // The CSV the page saves goes through the program's one CSV writer: a serial number a
