@@ -11,7 +11,7 @@
 #include "core/db/datamodule.h"
 #include "core/migrate/conversionoffer.h"
 #include "core/migrate/jetreader.h"
-#include "core/reports/companyblock.h"
+#include "core/app/companyblock.h"
 
 #include <QComboBox>
 #include <QDialog>
