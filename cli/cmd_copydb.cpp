@@ -27,7 +27,7 @@ int copyDb(const CliArgs &a)
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("copy-db"),
     QStringLiteral("copy-db FROM TO"),
-    QStringLiteral("copies a whole database into a new, empty one: an SQLite file or a postgresql:// server database, either way"),
+    QStringLiteral("Copies a whole database into a new, empty one: an SQLite file or a postgresql:// server database, either way."),
     {},
     copyDb,
 });

@@ -28,7 +28,7 @@ int migrate(const CliArgs &a)
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("migrate"),
     QStringLiteral("migrate OLD.mdb [NEW.mdb]"),
-    QStringLiteral("converts a database of the earlier Windows program (Access) into a new database of this program"),
+    QStringLiteral("Converts a database of the earlier Windows program (Access) into a new database of this program."),
     {},
     migrate,
 });
