@@ -231,6 +231,27 @@ QString JournalHead(DbEngine &engine)
     return QStringLiteral("%1-%2").arg(q.value(0).toLongLong()).arg(q.value(1).toString());
 }
 
+std::optional<DownloadJournalStatus> DownloadStatus(DbEngine &engine, qint32 downLoad)
+{
+    if (!HasJournal(engine))
+        return std::nullopt;
+    QSqlQuery q = engine.Query(QStringLiteral(R"(SELECT "Action", "UserName", %1, "RowCount", "Digest" FROM "JournalTable" WHERE "DownLoad" = ? ORDER BY "Entry" DESC LIMIT 1)")
+                                   .arg(engine.Dialect().StoredTimeTextOf(QStringLiteral(R"("DateTime")"))),
+                               {downLoad});
+    if (!q.next())
+        return std::nullopt;
+    DownloadJournalStatus s;
+    s.Action = q.value(0).toString();
+    s.UserName = q.value(1).toString();
+    s.DateTime = ParseStoredTime(q.value(2));
+    const qint64 rows = q.value(3).toLongLong();
+    const QByteArray digest = q.value(4).toString().toLatin1();
+    q = QSqlQuery();
+    const DownloadDigest now = ReadDownloadDigest(engine, downLoad);
+    s.Unchanged = now.Rows == rows && now.Sha256 == digest;
+    return s;
+}
+
 namespace {
 
 // What the journal last said of a download.

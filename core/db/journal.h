@@ -70,6 +70,16 @@ QList<JournalEntry> ReadJournal(DbEngine &engine, QDate from = {}, QDate to = {}
 // "N-<hash>" of the newest entry; empty while there is none.
 QString JournalHead(DbEngine &engine);
 
+// What the journal last said of one download, and whether its rows still give that digest.
+struct DownloadJournalStatus {
+    QString Action;
+    QString UserName;
+    QDateTime DateTime;
+    bool Unchanged = false;
+};
+// None when the journal holds nothing of the download. Raises EDatabaseError.
+std::optional<DownloadJournalStatus> DownloadStatus(DbEngine &engine, qint32 downLoad);
+
 struct JournalCheck {
     QStringList Problems; // each names the entry or download
     qint64 Entries = 0;

@@ -169,7 +169,8 @@ QStringList CreateIndexSql(const QString &table)
                 QStringLiteral(R"(CREATE INDEX IF NOT EXISTS LogFileFingerprintTable_DownLoad ON "LogFileFingerprintTable" ("DownLoad"))")};
     if (table.compare(kJournalTable, Qt::CaseInsensitive) == 0)
         // Unique: two writers that both took the same place would fail rather than fork.
-        return {QStringLiteral(R"(CREATE UNIQUE INDEX IF NOT EXISTS JournalTable_Entry ON "JournalTable" ("Entry"))")};
+        return {QStringLiteral(R"(CREATE UNIQUE INDEX IF NOT EXISTS JournalTable_Entry ON "JournalTable" ("Entry"))"),
+                QStringLiteral(R"(CREATE INDEX IF NOT EXISTS JournalTable_DownLoad ON "JournalTable" ("DownLoad"))")};
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
+#include "core/db/journal.h"
 #include "core/logfile/evidence.h"
 #include "core/views/downloadlist.h"
 #include "core/views/downloadsmodel.h"
@@ -436,18 +437,30 @@ void TDatabaseViewerPage::LogFileRefresh()
         LogFileLBL->clear();
         return;
     }
+    // The journal's word on the rows: read by whom and when, and whether they still are as read.
+    QString journalLine = QStringLiteral("Journal: nothing recorded of this download");
+    try {
+        if (const std::optional<DownloadJournalStatus> j = DownloadStatus(m_dm->Engine(), row->DownLoad))
+            journalLine = QStringLiteral("Journal: %1 by %2 on %3, %4")
+                              .arg(j->Action == QLatin1String(journal::kFound) ? QStringLiteral("found") : QStringLiteral("read"),
+                                   j->UserName, FormatDateTime(j->DateTime),
+                                   j->Unchanged ? QStringLiteral("unchanged") : QStringLiteral("changed"));
+    } catch (const EDatabaseError &) {
+        journalLine = QStringLiteral("Journal: could not be read");
+    }
     const std::optional<LogFileFingerprint> f = DownloadFingerprint(*m_dm, row->DownLoad);
     if (!f) {
-        LogFileLBL->setText(QStringLiteral("Download %1: no log file recorded (converted, or received over the USB link)\n")
-                                .arg(row->DownLoad));
+        LogFileLBL->setText(QStringLiteral("Download %1: no log file recorded (converted, or received over the USB link)\n%2")
+                                .arg(row->DownLoad)
+                                .arg(journalLine));
         return;
     }
     const QLocale locale;
-    LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5")
+    LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5\n%6")
                             .arg(row->DownLoad)
                             .arg(f->FileName, locale.toString(f->FileSize),
                                  FormatDateTime(f->ReadTime),
-                                 QString::fromLatin1(f->Sha256)));
+                                 QString::fromLatin1(f->Sha256), journalLine));
 }
 
 void TDatabaseViewerPage::ExportEvidence()
