@@ -227,6 +227,32 @@ private slots:
         QVERIFY(verifyOutput(db.location).contains(QStringLiteral("download 1: rows changed since the journal began on ")));
     }
 
+    // A copy keeps the journal as it was: its chain and digests hold in the copy, and a change
+    // made to the copy is found there.
+    void copyKeepsTheJournal_data() { backendRows(); }
+    void copyKeepsTheJournal()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        auto w = db.dm.BeginDownload(QStringLiteral("ABC123"));
+        for (CraneEventRow r : awkwardRows()) {
+            if (std::isnan(r.RatedCap))
+                r.RatedCap = 1; // a file cannot hold a NaN: copy-db refuses the copy then
+            w->append(r);
+        }
+        w->commit();
+        const QString copy = db.dir.filePath(QStringLiteral("copy.mdb"));
+        const CliResult copied = runCli({QStringLiteral("copy-db"), db.location, copy});
+        QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
+        QCOMPARE(runCli({QStringLiteral("journal"), QStringLiteral("--db"), copy}).out,
+                 runCli({QStringLiteral("journal"), QStringLiteral("--db"), db.location}).out);
+        QVERIFY(verifyOutput(copy).startsWith(QStringLiteral("0\n")));
+        TdmDataBase other;
+        other.OpenDBConnection(copy);
+        other.Engine().Execute(QStringLiteral(R"(UPDATE "EventTable" SET "WindSpeed" = 8)"));
+        QVERIFY(verifyOutput(copy).contains(QStringLiteral("download 1: rows changed since they were read on ")));
+    }
+
     // Four programs importing at once: one chain, numbered without a gap, and every download
     // in it unchanged.
     void fourImportersKeepOneChain_data() { backendRows(); }
