@@ -1,5 +1,6 @@
 #include "core/reports/report.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/visibletext.h"
 #include "core/db/csvtext.h"
@@ -54,8 +55,8 @@ QString plain(const QVariant &v)
     if (v.isNull() || !v.isValid())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: return FormatDateTime(v.toDateTime());
+    case QMetaType::QDate: return LocaleDate(v.toDate());
+    case QMetaType::QDateTime: return LocaleDateTime(v.toDateTime());
     case QMetaType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
     default: return v.toString();
     }
@@ -284,7 +285,7 @@ QString formatted(const TReport::Bound::Ref &r, const QVariant &v, const ReportF
     switch (format.kind) {
     case ReportFormat::Auto:
         if (r.kind == ReportRef::Time)
-            return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+            return LocaleTime(v.toTime());
         if (r.autoKind >= 0 && EventColumnKind(r.autoKind) != EventColumnKind::DateTime) {
             const QString wind = r.windField >= 0 ? r.dataSet->value(r.windField).toString() : QString();
             return FormatEventValue(EventColumnKind(r.autoKind), v, wind);
@@ -649,7 +650,7 @@ QString csvValue(const QString &field, const QVariant &v)
     if ((col >= 0 && EventColumns().at(col).kind == EventColumnKind::DateTime) || v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = ParseStoredTime(v);
         if (dt.isValid())
-            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return IsoDateTime(dt);
     }
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'g', 15);

@@ -1,5 +1,6 @@
 #include "gui/fleet/fleetsummarypage.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
@@ -57,13 +58,19 @@ const QColor kUnitColours[] = {QColor(0x1e, 0x88, 0xe5), QColor(0xd8, 0x1b, 0x60
 const Qt::BrushStyle kUnitPatterns[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::Dense4Pattern, Qt::FDiagPattern,
                                         Qt::CrossPattern};
 
-// The user's short date with the year in full.
-QString shortDateFormat()
+// A "YYYY-MM" month of the summary as the user reads months ("Dec 2025"); the CSV keeps the key.
+QString monthLabel(const QString &month)
 {
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
+    const QString shown = LocaleMonth(QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")));
+    return shown.isEmpty() ? month : shown;
+}
+
+QStringList monthLabels(const QStringList &months)
+{
+    QStringList out;
+    for (const QString &m : months)
+        out << monthLabel(m);
+    return out;
 }
 
 const char *const kClassTitles[kEventClassCount] = {"Overloads", ">=90% loading warnings", "Anti-two-block alarms",
@@ -162,7 +169,7 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
     ToDTE->setObjectName(QStringLiteral("ToDTE"));
     for (QDateEdit *e : {FromDTE, ToDTE}) {
         e->setCalendarPopup(true);
-        e->setDisplayFormat(shortDateFormat());
+        e->setDisplayFormat(LocaleDateEditFormat());
     }
     RefreshBTN = new QPushButton(QStringLiteral("Show"), this);
     RefreshBTN->setObjectName(QStringLiteral("RefreshBTN"));
@@ -185,6 +192,8 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
     SummaryGrid->setObjectName(QStringLiteral("SummaryGrid"));
     SummaryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SummaryGrid->verticalHeader()->hide();
+    // Rows as tall as the other grids': more months in view on a laptop's screen.
+    SummaryGrid->verticalHeader()->setDefaultSectionSize(SummaryGrid->fontMetrics().height() + 6);
     SummaryGrid->setSortingEnabled(false);
 
     auto *eventsTab = new QWidget(ChartTabs);
@@ -316,14 +325,13 @@ void TFleetSummaryPage::fillDownloads()
     DownloadCMB->clear();
     if (!m_downloads || !m_dm || !m_dm->Connected())
         return;
-    const QLocale locale;
     // Newest first: the one just read is the one most often looked at.
     const QList<TdmDataBase::DownloadRow> &rows = m_downloads->Rows();
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const TdmDataBase::DownloadRow &r = rows[i];
         DownloadCMB->addItem(QStringLiteral("%1, unit %2, read %3")
                                  .arg(r.DownLoad)
-                                 .arg(unitLabel(r.CraneID), locale.toString(r.DateTime.date(), QLocale::ShortFormat)),
+                                 .arg(unitLabel(r.CraneID), LocaleDate(r.DateTime.date())),
                              r.DownLoad);
     }
 }
@@ -367,10 +375,7 @@ FleetFilter TFleetSummaryPage::filter() const
 
 QString TFleetSummaryPage::periodText() const
 {
-    const QLocale locale;
-    return QStringLiteral("%1, %2 to %3")
-        .arg(UnitCMB->currentText(), locale.toString(FromDTE->date(), QLocale::ShortFormat),
-             locale.toString(ToDTE->date(), QLocale::ShortFormat));
+    return QStringLiteral("%1, %2 to %3").arg(UnitCMB->currentText(), LocaleDate(FromDTE->date()), LocaleDate(ToDTE->date()));
 }
 
 void TFleetSummaryPage::Refresh()
@@ -420,7 +425,7 @@ void TFleetSummaryPage::drawEvents()
         }
         for (const QString &unit : units)
             d.rows << unitLabel(unit);
-        d.columns = months;
+        d.columns = monthLabels(months);
         d.counts = counts;
         EventsHeatMap->setData(d);
         EventsStack->setCurrentWidget(EventsHeatMap);
@@ -450,7 +455,7 @@ void TFleetSummaryPage::drawEvents()
     }
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
-    x->append(months);
+    x->append(monthLabels(months));
     if (months.size() > 8)
         x->setLabelsAngle(-60);
     chart->addAxis(x, Qt::AlignBottom);
@@ -548,7 +553,7 @@ void TFleetSummaryPage::RefreshLoadChart()
     chart->addSeries(lifted);
     chart->addSeries(overloads);
     auto *x = new QDateTimeAxis;
-    x->setFormat(shortDateFormat() + QStringLiteral(" HH:mm"));
+    x->setFormat(LocaleDateEditFormat() + QLatin1Char(' ') + QLocale().timeFormat(QLocale::ShortFormat));
     x->setTitleText(QStringLiteral("time of the event"));
     x->setTickCount(6);
     chart->addAxis(x, Qt::AlignBottom);
@@ -583,7 +588,8 @@ void TFleetSummaryPage::fillTable()
     }
     SummaryGrid->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r) {
-        const QStringList fields = FleetSummaryCsvFields(m_rows[r]);
+        QStringList fields = FleetSummaryCsvFields(m_rows[r]);
+        fields[1] = monthLabel(m_rows[r].Month);
         for (int c = 0; c < fields.size(); ++c) {
             auto *item = new QTableWidgetItem(fields[c]);
             if (c >= 2)
@@ -716,6 +722,7 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
     for (const FleetMonth &r : m_rows) {
         QStringList fields = FleetSummaryCsvFields(r);
         fields[0] = unitLabel(r.Unit);
+        fields[1] = monthLabel(r.Month);
         lines << fields;
     }
     QFont bold = body;
