@@ -25,22 +25,25 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace {
+
+// The program started on a demo fleet of this size (the settings pointing at it).
+TMainFrm *startOnFleet(ProgramFixture &f, const DemoDatabaseSize &demo)
+{
+    f.makeStoredDatabase(&demo);
+    return f.start();
+}
+
+} // namespace
+
 class TestFleetPage : public QObject {
     Q_OBJECT
 private slots:
     void chartsAndFiles()
     {
         ProgramFixture f;
-        const QString file = MakeDatabase(f.dataFolder());
-        DemoDatabaseSize demo;
-        demo.downloads = 12;
-        demo.eventsPerDownload = 200;
-        demo.units = 3; // four serial numbers, one not registered
-        demo.daysBetweenDownloads = 30;
-        demo.loadsByUnit = true;
-        FillDemoDatabase(file, demo);
-        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
-        TMainFrm *w = f.start();
+        // four serial numbers, one not registered
+        TMainFrm *w = startOnFleet(f, {.downloads = 12, .eventsPerDownload = 200, .units = 3, .daysBetweenDownloads = 30, .loadsByUnit = true});
         TFleetSummaryPage *page = w->FleetSummarySHT;
         f.downloads()->Locate(4); // the heaviest-lifting serial number
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
@@ -124,16 +127,9 @@ private slots:
     void largeFleet()
     {
         ProgramFixture f;
-        const QString file = MakeDatabase(f.dataFolder());
-        DemoDatabaseSize demo;
-        demo.downloads = 24;
-        demo.eventsPerDownload = 120;
-        demo.units = 7; // eight serial numbers
-        demo.daysBetweenDownloads = 20;
-        demo.loadsByUnit = true;
-        FillDemoDatabase(file, demo);
-        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
-        TMainFrm *w = f.start();
+        // eight serial numbers
+        const DemoDatabaseSize demo{.downloads = 24, .eventsPerDownload = 120, .units = 7, .daysBetweenDownloads = 20, .loadsByUnit = true};
+        TMainFrm *w = startOnFleet(f, demo);
         TFleetSummaryPage *page = w->FleetSummarySHT;
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
 
@@ -183,15 +179,7 @@ private slots:
     void pdfPagesAreNumbered()
     {
         ProgramFixture f;
-        const QString file = MakeDatabase(f.dataFolder());
-        DemoDatabaseSize demo;
-        demo.downloads = 90;
-        demo.eventsPerDownload = 20;
-        demo.units = 9;
-        demo.daysBetweenDownloads = 12;
-        FillDemoDatabase(file, demo);
-        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
-        TMainFrm *w = f.start();
+        TMainFrm *w = startOnFleet(f, {.downloads = 90, .eventsPerDownload = 20, .units = 9, .daysBetweenDownloads = 12});
         TFleetSummaryPage *page = w->FleetSummarySHT;
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
         page->FromDTE->setDate(QDate(2000, 1, 1)); // every month: a table of several pages
