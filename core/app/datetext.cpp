@@ -53,9 +53,28 @@ QString LocaleMonth(const QDate &month)
     return locale.standaloneMonthName(month.month(), QLocale::ShortFormat) + QLatin1Char(' ') + QString::number(month.year());
 }
 
+namespace {
+bool g_messageDatesIso = false;
+}
+
+void SetMessageDatesIso(bool iso)
+{
+    g_messageDatesIso = iso;
+}
+
+QString MessageDate(const QDate &date)
+{
+    return g_messageDatesIso ? IsoDate(date) : LocaleDate(date);
+}
+
+QString MessageDateTime(const QDateTime &when)
+{
+    return g_messageDatesIso ? IsoDateTime(when) : LocaleDateTime(when);
+}
+
 QString IsoDate(const QDate &date)
 {
-    return date.toString(Qt::ISODate);
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 
 QString IsoDateTime(const QDateTime &when)

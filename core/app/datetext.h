@@ -22,6 +22,12 @@ QString LocaleDateEditFormat();
 // A month as the user reads it: the locale's short month name and the year, e.g. "Dec 2025".
 QString LocaleMonth(const QDate &month);
 
+// A date or date-time inside a message the prompter carries: the user's locale in the desktop
+// program, ISO 8601 once jibtracer-cli has said its messages go to a terminal.
+void SetMessageDatesIso(bool iso);
+QString MessageDate(const QDate &date);
+QString MessageDateTime(const QDateTime &when);
+
 // ISO 8601 as files and the command line carry it: "2026-12-13" and "2026-12-13 18:05:55".
 QString IsoDate(const QDate &date);
 QString IsoDateTime(const QDateTime &when);

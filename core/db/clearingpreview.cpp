@@ -62,8 +62,8 @@ ClearingPreview PreviewClearing(DbEngine &engine, const QDate &from, const QDate
 
 QString ClearingQuestion(const ClearingPreview &p, const QDate &from, const QDate &to)
 {
-    const QString days = from == to ? QStringLiteral("on ") + LocaleDate(from)
-                                    : QStringLiteral("from %1 to %2").arg(LocaleDate(from), LocaleDate(to));
+    const QString days = from == to ? QStringLiteral("on ") + MessageDate(from)
+                                    : QStringLiteral("from %1 to %2").arg(MessageDate(from), MessageDate(to));
     // A long fleet would make a box taller than the screen: the first units, then how many more.
     constexpr int kNamed = 12;
     QStringList named = p.Units.mid(0, kNamed);

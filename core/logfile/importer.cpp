@@ -44,7 +44,7 @@ QString quoted(const QString &path)
 
 QString alreadyRead(const LogFileFingerprint &seen)
 {
-    return QStringLiteral("This log file was already read as download %1 on %2.").arg(seen.DownLoad).arg(LocaleDateTime(seen.ReadTime));
+    return QStringLiteral("This log file was already read as download %1 on %2.").arg(seen.DownLoad).arg(MessageDateTime(seen.ReadTime));
 }
 
 // The file name without its folder, from the path's own bytes.

@@ -48,6 +48,19 @@ private slots:
         QCOMPARE(IsoDateTime(QDateTime()), QString());
         QCOMPARE(LocaleDateTime(QDateTime()), QString());
     }
+
+    void messageDates()
+    {
+        // The desktop program's messages in the locale; the command line's as its CSV.
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        const QDateTime when(QDate(2026, 3, 4), QTime(17, 6, 7));
+        QCOMPARE(MessageDateTime(when), QStringLiteral("04.03.26 17:06:07"));
+        SetMessageDatesIso(true);
+        QCOMPARE(MessageDate(when.date()), QStringLiteral("2026-03-04"));
+        QCOMPARE(MessageDateTime(when), QStringLiteral("2026-03-04 17:06:07"));
+        SetMessageDatesIso(false);
+        QCOMPARE(MessageDate(when.date()), QStringLiteral("04.03.26"));
+    }
 };
 
 JT_TEST_MAIN(QCoreApplication, TestDateText)

@@ -146,6 +146,7 @@ private slots:
     void stopBetweenFiles_data() { backendRows(); }
     void stopBetweenFiles();
     void cliSummary();
+    void cliDuplicateDateIso();
     void cliDeletesDamagedOnlyWithYes_data();
     void cliDeletesDamagedOnlyWithYes();
 
@@ -496,6 +497,21 @@ void TestImportRule::cliSummary()
              qPrintable(out[3]));
     QVERIFY(QFileInfo::exists(random));
     QCOMPARE(backedUp(), QStringList{"AAAAA0001_160101.c~s"});
+}
+
+void TestImportRule::cliDuplicateDateIso()
+{
+    // The command line writes the earlier read's time as its CSV does, whatever the locale.
+    const QString dbFile = m_home->path() + QStringLiteral("/JibTrcrDB.mdb");
+    CreateEmptyDatabase(dbFile);
+    setOptions(false, false);
+    const QString path = writeFile(m_home->path() + QStringLiteral("/stick/CRANE"), QStringLiteral("ABCDE1234_160312.crs"),
+                                   logFile(QStringLiteral("clean")));
+    const QStringList args{QStringLiteral("import"), QStringLiteral("--db"), dbFile, path};
+    QCOMPARE(runCli(args).exitCode, 0);
+    const CliResult again = runCli(args);
+    static const QRegularExpression told(QStringLiteral("already read as download 1 on \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\."));
+    QVERIFY2(told.match(again.out + again.err).hasMatch(), qPrintable(again.out + again.err));
 }
 
 void TestImportRule::cliDeletesDamagedOnlyWithYes_data()
