@@ -676,40 +676,38 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
         ++pageNo;
     };
 
-    qreal top = 0;
-    heading(QStringLiteral("Fleet Summary"), top);
-    const qreal firstTop = top;
-    top = 0;
-    heading(QStringLiteral("Fleet Summary: load over time"), top);
-    const qreal tableTop = top + usable * 0.47;
+    // Page 1 the alarms and the load over time, page 2 the utilisation alone (a unit a bar: its
+    // labels need the height, or they print cut to "..."), then the table on pages of its own.
+    const qreal rowH = QFontMetricsF(body, device).height() * 1.35;
     {
-        // The table's rows as they will be laid out below.
-        const qreal rowH = QFontMetricsF(body, device).height() * 1.35;
-        int pages = 2;
-        qreal t = tableTop + 2 * rowH;
+        int pages = 3;
+        qreal t = page.top() + 2 * rowH;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             if (t + rowH > page.top() + usable) {
                 ++pages;
-                t = 2 * rowH;
+                t = page.top() + 2 * rowH;
             }
             t += rowH;
         }
         pageCount = pages;
     }
 
-    top = firstTop;
+    qreal top = 0;
+    heading(QStringLiteral("Fleet Summary"), top);
     const qreal h = (usable - top) / 2 - unit;
     if (heatMapShown())
         PaintHeatMap(p, QRectF(page.left(), top, page.width(), h), EventsHeatMap->data(), body);
     else
         chart(EventsChart, QRectF(page.left(), top, page.width(), h));
-    chart(UtilisationChart, QRectF(page.left(), top + h + 2 * unit, page.width(), h));
+    chart(LoadChart, QRectF(page.left(), top + h + 2 * unit, page.width(), h));
 
     nextPage();
     top = 0;
-    heading(QStringLiteral("Fleet Summary: load over time"), top);
-    chart(LoadChart, QRectF(page.left(), top, page.width(), usable * 0.45));
-    top = tableTop;
+    heading(QStringLiteral("Fleet Summary: utilisation"), top);
+    chart(UtilisationChart, QRectF(page.left(), top, page.width(), usable - top));
+
+    nextPage();
+    top = 0;
 
     // The table, as many pages as it takes, under the on-screen captions (the CSV names do not
     // fit their columns). Each column as wide as its widest text; what is left of the page
@@ -728,7 +726,6 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
     QFont bold = body;
     bold.setBold(true);
     const QFontMetricsF plainMetrics(body, device), boldMetrics(bold, device);
-    const qreal rowH = plainMetrics.height() * 1.35;
     const qreal pad = plainMetrics.averageCharWidth() * 1.5;
     QList<qreal> widths(header.size(), 0);
     for (int c = 0; c < header.size(); ++c) {
