@@ -3,7 +3,8 @@
 // report of one month it prints the time of the query alone, the time until the first page is
 // laid out and painted (what the preview shows first), and the PDF rate; then the same layout
 // made by ReportLab (the yardstick script, run beside ours when it is there) and the memory
-// the PDF writer holds as pages go by.
+// the PDF writer holds as pages go by. The same for the inspection layout (one line per event),
+// against bench/reportlab_lines.py, that layout made the yardstick's way.
 //   bench_report [RUNS]   (default 3; each figure keeps its best run)
 // The yardstick is found through JT_REPORTLAB_ANCHOR, else ../shared/anchors/reportlab_report.py
 // beside the source tree; without it that comparison is skipped with a message.
@@ -152,10 +153,11 @@ void measure(Figures &f, TdmDataBase &dm, const ReportRequest &request, const Re
     f.rssGrowthKb = rssKb() - rssAtTen;
 }
 
-// The yardstick's events per second for n events, or 0 when it cannot run.
-double anchorRate(int n, const QString &out)
+// The yardstick's events per second for n events, or 0 when it cannot run. lines: the
+// inspection layout's yardstick, kept beside this file.
+double anchorRate(int n, const QString &out, bool lines = false)
 {
-    QString script = qEnvironmentVariable("JT_REPORTLAB_ANCHOR");
+    QString script = lines ? QStringLiteral(JT_SOURCE_DIR "/bench/reportlab_lines.py") : qEnvironmentVariable("JT_REPORTLAB_ANCHOR");
     if (script.isEmpty()) {
         for (const char *rel : {"/../shared/anchors/reportlab_report.py", "/../../shared/anchors/reportlab_report.py"}) {
             const QString candidate = QDir::cleanPath(QStringLiteral(JT_SOURCE_DIR) + QLatin1String(rel));
@@ -233,11 +235,23 @@ int main(int argc, char **argv)
     month.to = month.from.addMonths(1).addDays(-1);
     month.templatePath = bin + QLatin1Char('/') + kAllReportTemplate;
 
+    // The inspection layout of the same unit and month (its own template files).
+    ReportRequest unitLines = unit;
+    unitLines.layout = rlInspection;
+    unitLines.templatePath = bin + QLatin1Char('/') + kUnitInspectionTemplate;
+    ReportRequest monthLines = month;
+    monthLines.layout = rlInspection;
+    monthLines.templatePath = bin + QLatin1Char('/') + kAllInspectionTemplate;
+
     QTemporaryDir out;
-    Figures one, all;
+    Figures one, all, oneLines, allLines;
     for (int run = 0; run < runs; ++run) {
         measure(one, dm, unit, UnitEventsStatement(unit.plantId, false, unit.from, unit.to), out.filePath(QStringLiteral("unit.pdf")));
         measure(all, dm, month, AllEventsStatement(false, month.from, month.to), out.filePath(QStringLiteral("all.pdf")));
+        measure(oneLines, dm, unitLines, UnitEventsStatement(unit.plantId, false, unit.from, unit.to),
+                out.filePath(QStringLiteral("unit-inspection.pdf")));
+        measure(allLines, dm, monthLines, AllEventsStatement(false, month.from, month.to),
+                out.filePath(QStringLiteral("all-inspection.pdf")));
     }
     std::printf("database: %lld events in %d downloads of 40 units (%s)\n", static_cast<long long>(kDownloads * kEventsPerDownload),
                 kDownloads, kFile);
@@ -245,6 +259,9 @@ int main(int argc, char **argv)
           one);
     print(qPrintable(QStringLiteral("all equipment, %1 to %2").arg(month.from.toString(Qt::ISODate), month.to.toString(Qt::ISODate))),
           all);
+
+    print(qPrintable(QStringLiteral("inspection layout, one unit %1").arg(serial)), oneLines);
+    print("inspection layout, all equipment, the same month", allLines);
 
     const double ours = double(one.events) / one.pdfMs * 1000;
     const double anchor = anchorRate(int(one.events), out.filePath(QStringLiteral("reportlab.pdf")));
@@ -254,5 +271,15 @@ int main(int argc, char **argv)
     else
         std::printf("report pdf vs reportlab: skipped\n");
     std::printf("report first page / query: %.2f\n", one.firstPageMs / one.queryMs);
+
+    const double lines = double(oneLines.events) / oneLines.pdfMs * 1000;
+    const double linesAnchor = anchorRate(int(oneLines.events), out.filePath(QStringLiteral("reportlab-lines.pdf")), true);
+    std::printf("inspection pdf events/s: %.0f, pages/s: %.0f\n", lines, double(oneLines.pages) / oneLines.pdfMs * 1000);
+    if (linesAnchor > 0)
+        std::printf("inspection pdf vs reportlab lines: %.2f\n", lines / linesAnchor);
+    else
+        std::printf("inspection pdf vs reportlab lines: skipped\n");
+    std::printf("inspection first page: %.1f ms, 1.5 x query + 50 ms = %.1f ms\n", oneLines.firstPageMs,
+                1.5 * oneLines.queryMs + 50);
     return 0;
 }

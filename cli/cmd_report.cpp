@@ -54,6 +54,13 @@ int report(const CliArgs &a)
         request.to = dateOption(a, QStringLiteral("--to"));
     }
     request.templatePath = a.value(QStringLiteral("--template"));
+    if (a.has(QStringLiteral("--layout"))) {
+        const QString layout = a.value(QStringLiteral("--layout")).toLower();
+        if (layout == QLatin1String("inspection"))
+            request.layout = rlInspection;
+        else if (layout != QLatin1String("original"))
+            throw CliUsageError{QStringLiteral("--layout is original or inspection, not '%1'.").arg(a.value(QStringLiteral("--layout")))};
+    }
 
     auto dm = openCliDatabase(a);
     StderrPrompter messages;
@@ -69,6 +76,8 @@ int report(const CliArgs &a)
     else
         WriteReportCsv(r, out);
     cliErr(QStringLiteral("%1 events, %2 pages written to %3").arg(r.RowCount()).arg(r.PageCount()).arg(out));
+    if (!pdf && r.CsvPrinted() && !r.ListDataSets().isEmpty())
+        cliErr(QStringLiteral("The cover's lists and counts written to %1").arg(ReportCoverCsvPath(out)));
     if (r.RowCount() == 0) {
         cliErr(QStringLiteral("No events in the report: it is empty."));
         return kExitFailed;
@@ -81,7 +90,7 @@ int report(const CliArgs &a)
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("report"),
     QStringLiteral("report (--unit SERIAL | --all) [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT.pdf | --csv OUT.csv) "
-                   "[--template FILE] [--db FILE]"),
+                   "[--layout original|inspection] [--template FILE] [--db FILE]"),
     QStringLiteral("Writes the crane event report of one unit or of all registered units as PDF or CSV."),
     {kDbOption,
      {QStringLiteral("--unit"), QStringLiteral("SERIAL"), QStringLiteral("the unit's serial number (plant ID)")},
@@ -90,6 +99,8 @@ JT_CLI_COMMAND(CliCommand{
      {QStringLiteral("--to"), QStringLiteral("YYYY-MM-DD"), QStringLiteral("last day, inclusive")},
      {QStringLiteral("--pdf"), QStringLiteral("OUT.pdf"), QStringLiteral("write the report as PDF")},
      {QStringLiteral("--csv"), QStringLiteral("OUT.csv"), QStringLiteral("write the report's rows as CSV")},
+     {QStringLiteral("--layout"), QStringLiteral("original|inspection"),
+      QStringLiteral("inspection: a cover with the alarm counts, one line per event, a sign-off (default: original)")},
      {QStringLiteral("--template"), QStringLiteral("FILE"), QStringLiteral("template file instead of the program's")}},
     report,
     true,

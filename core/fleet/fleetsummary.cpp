@@ -16,12 +16,12 @@ constexpr tEventClass kClasses[kEventClassCount] = {tEventClass::ecOverload, tEv
                                                     tEventClass::ecAntiTwoBlock, tEventClass::ecKeySwitch,
                                                     tEventClass::ecWindOverLimit};
 
-// The alarm class of an event row as SQL: 1 + tEventClass for an alarm coming on, 0 for every
-// other row; its parameters are appended to params. Names from the vocabulary are stored as
-// they are; a name from the file's own list is stored as the unit wrote it (often in capitals)
-// followed by a line feed and maybe a second part, so such a name is matched by its first
-// line, ignoring case and surrounding spaces.
-QString alarmClassSql(QVariantList &params, const SqlDialect &dialect)
+} // namespace
+
+// Names from the vocabulary are stored as they are; a name from the file's own list is stored
+// as the unit wrote it (often in capitals) followed by a line feed and maybe a second part, so
+// such a name is matched by its first line, ignoring case and surrounding spaces.
+QString AlarmClassSql(QVariantList &params, const SqlDialect &dialect)
 {
     QStringList whens;
     QVariantList lowered;
@@ -40,6 +40,8 @@ QString alarmClassSql(QVariantList &params, const SqlDialect &dialect)
                           "ELSE 0 END END ELSE 0 END")
         .arg(whens.join(QLatin1Char(' ')), lineFeed);
 }
+
+namespace {
 
 // Stored times are "YYYY-MM-DD HH:MM:SS.zzz": the milliseconds of that wall-clock time counted
 // as if it were UTC (fast; the caller corrects by the day's offset).
@@ -81,7 +83,7 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
     // when a period is given); the few result rows are added up per unit here. One count per
     // group instead of a sum per column per row: on a year of a large fleet that halves the work.
     QVariantList params;
-    const QString alarm = alarmClassSql(params, engine.Dialect());
+    const QString alarm = AlarmClassSql(params, engine.Dialect());
     // Compared as products, not quotients. Loads are single-precision values of a few digits
     // (11.07 of 12.3 is 90 % on the unit's display but a hair under in binary): a share within
     // a millionth of a boundary counts as on it.
@@ -150,6 +152,22 @@ QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter)
     return rows.values();
 }
 
+QList<FleetMonth> FleetUnitTotals(DbEngine &engine, const FleetFilter &filter)
+{
+    QMap<QString, FleetMonth> units;
+    for (const FleetMonth &m : FleetSummary(engine, filter)) {
+        FleetMonth &u = units[m.Unit];
+        u.Unit = m.Unit;
+        for (int c = 0; c < kEventClassCount; ++c)
+            u.Events[size_t(c)] += m.Events[size_t(c)];
+        for (int c = 0; c < kUtilisationClassCount; ++c)
+            u.Utilisation[size_t(c)] += m.Utilisation[size_t(c)];
+        if (m.MaxUtilisation)
+            u.MaxUtilisation = std::max(u.MaxUtilisation.value_or(-INFINITY), *m.MaxUtilisation);
+    }
+    return units.values();
+}
+
 QString FleetSummaryCsvHeader()
 {
     return QStringLiteral("Unit,Month,Overloads,Loading90,AntiTwoBlock,KeySwitch,WindOverLimit,MaxUtilisation,U50,U90,U100,U110,"
@@ -171,7 +189,7 @@ LoadSeries LoadOverTime(DbEngine &engine, qint32 downLoad, int maxPoints)
 {
     LoadSeries s;
     QVariantList params;
-    const QString alarm = alarmClassSql(params, engine.Dialect());
+    const QString alarm = AlarmClassSql(params, engine.Dialect());
     params << downLoad;
     QSqlQuery q = engine.Query(QStringLiteral(R"(SELECT "DateTime", "LiftedLoad", "RatedCap", %1 = %2 FROM "EventTable" WHERE "DownLoad" = ? )"
                                               R"(ORDER BY "DateTime", rowid)")

@@ -11,10 +11,12 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <array>
 #include <optional>
 
 class DbEngine;
+class SqlDialect;
 
 struct FleetFilter {
     QString unit; // CraneID; empty: every unit
@@ -41,6 +43,14 @@ struct FleetMonth {
 
 // Rows by unit, then month. Raises EDatabaseError when the database cannot be read.
 QList<FleetMonth> FleetSummary(DbEngine &engine, const FleetFilter &filter = {});
+
+// The same rows added up per unit over the months (Month empty), by unit.
+QList<FleetMonth> FleetUnitTotals(DbEngine &engine, const FleetFilter &filter = {});
+
+// The alarm class of an event row as SQL over its unqualified "EventState" and "EventString":
+// 1 + tEventClass for an alarm coming on, 0 for every other row; its parameters are appended
+// to params. The summary counts by it, and a report marks its lines by it, so both agree.
+QString AlarmClassSql(QVariantList &params, const SqlDialect &dialect);
 
 // "Unit,Month,Overloads,Loading90,AntiTwoBlock,KeySwitch,WindOverLimit,MaxUtilisation,U50,U90,U100,U110,UOver110"
 QString FleetSummaryCsvHeader();

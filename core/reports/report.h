@@ -53,6 +53,14 @@ public:
     // of the painter's device (its resolution gives the millimetres).
     void PaintPage(int page, QPainter &painter);
 
+    // "csv = printed": the data band's columns as printed. Titles from the column header,
+    // texts of the master data set's current row (line ends as blanks). Prepared report only.
+    bool CsvPrinted() const { return m_template.csvPrinted; }
+    QStringList PrintedColumnTitles() const;
+    QStringList PrintedRowTexts() const;
+    // The data sets of the list bands, each once, in the template's order.
+    QList<ReportDataSet *> ListDataSets() const;
+
     struct Bound; // the layout with its references resolved
 
 private:
@@ -60,6 +68,8 @@ private:
     QString keyOf(int group) const;
     bool bandShown(int band) const;
     double groupsHeight(int from, bool repeatOnly) const;
+    void paginateFront(double bottom);
+    QList<double> printedColumns() const;
 
     ReportTemplate m_template;
     QHash<QString, QVariant> m_variables;
@@ -68,11 +78,18 @@ private:
     QDateTime m_printTime;
     std::unique_ptr<Bound> m_bound;
 
+    struct FrontItem {
+        int band = -1;
+        qint64 row = -1; // the row of a list band's data set
+    };
     struct PageStart {
         qint64 firstRow = 0;
         QStringList keysBefore; // group keys of the row before, per group header
+        bool front = false;     // a page of front matter: items holds what it prints
+        QList<FrontItem> items;
     };
     QList<PageStart> m_pages;
+    int m_summaryPage = -1; // where the summary band goes, -1 when none
     qint64 m_rows = 0;
     int m_paintingPage = 0;
 };
@@ -86,4 +103,8 @@ using ReportProgress = std::function<bool(int done, int total)>;
 bool WriteReportPdf(TReport &report, const QString &path, const ReportProgress &progress = {});
 // Writes the rows of the report's data band as CSV (UTF-8, a header line of field names, date-
 // times as "yyyy-MM-dd HH:mm:ss"), replaced atomically. False when cancelled.
+// With "csv = printed" the columns are the data band's as printed, and the rows of the list
+// bands (the cover) go to a second file, ReportCoverCsvPath(path); both are written or neither.
 bool WriteReportCsv(TReport &report, const QString &path, const ReportProgress &progress = {});
+// "report.csv" -> "report-cover.csv"
+QString ReportCoverCsvPath(const QString &csvPath);

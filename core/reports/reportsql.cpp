@@ -80,3 +80,49 @@ ReportStatement UnregisteredDownloadsStatement()
                            R"( WHERE "EquipmentTable"."SerialNumber" = "DownloadReqTable"."CraneID") ORDER BY "DownLoad")"),
             {}};
 }
+
+ReportStatement WithColumns(const ReportStatement &events, const QString &columns, const QVariantList &params)
+{
+    const QString &head = ReportColumns();
+    Q_ASSERT(events.sql.startsWith(head));
+    return {head + QStringLiteral(", ") + columns + events.sql.mid(head.size()), params + events.params};
+}
+
+ReportStatement EventCountsStatement(bool allDates, const QDate &from, const QDate &to)
+{
+    const QString head = QStringLiteral(R"(SELECT "DownloadReqTable"."CraneID", COUNT(*) AS "Events" FROM "EventTable" INNER JOIN )"
+                                        R"("DownloadReqTable" ON "EventTable"."DownLoad" = "DownloadReqTable"."DownLoad")");
+    const QString group = QStringLiteral(R"( GROUP BY "DownloadReqTable"."CraneID")");
+    if (allDates)
+        return {head + group, {}};
+    return {head + QStringLiteral(" WHERE ") + kDayRange + group, DayRangeBounds(from, to)};
+}
+
+ReportStatement CoveredDownloadsStatement(bool allEquipment, const QString &plantId, bool allDates, const QDate &from,
+                                          const QDate &to, bool withFiles)
+{
+    QString sql = QStringLiteral(R"(SELECT "DownloadReqTable"."DownLoad", "DownloadReqTable"."CraneID", )"
+                                 R"("DownloadReqTable"."DateTime" AS "DownloadTime", )");
+    if (withFiles)
+        sql += QStringLiteral(R"("LogFileFingerprintTable"."FileName", "LogFileFingerprintTable"."Sha256", )"
+                              R"("LogFileFingerprintTable"."ReadTime" FROM "DownloadReqTable" LEFT JOIN "LogFileFingerprintTable")"
+                              R"( ON "LogFileFingerprintTable"."DownLoad" = "DownloadReqTable"."DownLoad")");
+    else
+        // Files read before fingerprints were kept: the downloads are still listed.
+        sql += QStringLiteral(R"('' AS "FileName", '' AS "Sha256", '' AS "ReadTime" FROM "DownloadReqTable")");
+    QVariantList params;
+    sql += QStringLiteral(R"( WHERE EXISTS (SELECT 1 FROM "EventTable" WHERE "EventTable"."DownLoad" = "DownloadReqTable"."DownLoad")");
+    if (!allDates) {
+        sql += QStringLiteral(" AND ") + kDayRange;
+        params += DayRangeBounds(from, to);
+    }
+    sql += QLatin1Char(')');
+    if (allEquipment) {
+        sql += QStringLiteral(R"( AND "DownloadReqTable"."CraneID" IN (SELECT "SerialNumber" FROM "EquipmentTable"))");
+    } else {
+        sql += QStringLiteral(R"( AND "DownloadReqTable"."CraneID" = ?)");
+        params << plantId;
+    }
+    sql += QStringLiteral(R"( ORDER BY "DownloadReqTable"."DownLoad")");
+    return {sql, params};
+}

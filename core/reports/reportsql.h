@@ -23,6 +23,18 @@ ReportStatement AllEventsStatement(bool allDates, const QDate &from = {}, const 
 ReportStatement EquipmentLookupStatement(const QString &serialNumber);
 // Downloads whose CraneID is not a registered serial number, in download order.
 ReportStatement UnregisteredDownloadsStatement();
+// A statement of the events with more columns after the shared select list, their
+// parameters coming first (the select list precedes the WHERE).
+ReportStatement WithColumns(const ReportStatement &events, const QString &columns, const QVariantList &params);
+// Event rows per CraneID (the downloads' serial numbers, registered or not) in the days.
+// Columns: CraneID, Events.
+ReportStatement EventCountsStatement(bool allDates, const QDate &from = {}, const QDate &to = {});
+// The downloads with events in the days, of one unit (plantId) or of every registered unit,
+// with the log file each was read from when its fingerprint was kept (withFiles: the
+// fingerprint table exists). Columns: DownLoad, CraneID, DownloadTime, FileName, Sha256,
+// ReadTime; by download.
+ReportStatement CoveredDownloadsStatement(bool allEquipment, const QString &plantId, bool allDates, const QDate &from,
+                                          const QDate &to, bool withFiles);
 // The bound values of a range of whole days: the first day's midnight and the midnight after
 // the last day, as wall-clock date-times. Clearing deletes by the same bounds.
 QVariantList DayRangeBounds(const QDate &from, const QDate &to);

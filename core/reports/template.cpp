@@ -300,6 +300,8 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                                      .arg(height - 0.01));
         if (object->kind == ReportObject::Text && object->text.isEmpty())
             throw ETemplateError(file, object->line, QStringLiteral("the text object has no \"text =\""));
+        if (object->kind == ReportObject::Image && object->text.isEmpty())
+            throw ETemplateError(file, object->line, QStringLiteral("the image object has no \"file =\""));
     };
     auto finishBand = [&] {
         if (!band)
@@ -308,6 +310,8 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
             throw ETemplateError(file, band->line, QStringLiteral("the band needs \"height =\" above 0"));
         if (band->kind == ReportBand::Data && band->dataSet.isEmpty())
             throw ETemplateError(file, band->line, QStringLiteral("a data band needs \"dataset =\""));
+        if ((band->kind == ReportBand::List || band->kind == ReportBand::ListHeader) && band->dataSet.isEmpty())
+            throw ETemplateError(file, band->line, QStringLiteral("a list or list header band needs \"dataset =\""));
         if (band->kind == ReportBand::GroupHeader && band->condition.isEmpty())
             throw ETemplateError(file, band->line, QStringLiteral("a group header needs \"condition =\""));
     };
@@ -360,11 +364,17 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                     {QStringLiteral("pageheader"), ReportBand::PageHeader},
                     {QStringLiteral("groupheader"), ReportBand::GroupHeader},
                     {QStringLiteral("data"), ReportBand::Data},
-                    {QStringLiteral("pagefooter"), ReportBand::PageFooter}};
+                    {QStringLiteral("pagefooter"), ReportBand::PageFooter},
+                    {QStringLiteral("cover"), ReportBand::Cover},
+                    {QStringLiteral("listheader"), ReportBand::ListHeader},
+                    {QStringLiteral("list"), ReportBand::List},
+                    {QStringLiteral("columnheader"), ReportBand::ColumnHeader},
+                    {QStringLiteral("summary"), ReportBand::Summary}};
                 const QString kind = w.value(1).toLower();
                 if (!kinds.contains(kind) || w.size() > 3)
                     throw ETemplateError(file, lineNo,
-                                         QStringLiteral("\"band\" is followed by title, pageheader, groupheader, data or pagefooter"));
+                                         QStringLiteral("\"band\" is followed by title, pageheader, groupheader, data, pagefooter, "
+                                                        "cover, listheader, list, columnheader or summary"));
                 ReportBand b;
                 b.kind = kinds.value(kind);
                 b.line = lineNo;
@@ -376,7 +386,8 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                 object = nullptr;
                 continue;
             }
-            if (kw == QLatin1String("text") || kw == QLatin1String("line") || kw == QLatin1String("rect")) {
+            if (kw == QLatin1String("text") || kw == QLatin1String("line") || kw == QLatin1String("rect")
+                || kw == QLatin1String("image")) {
                 if (!band)
                     throw ETemplateError(file, lineNo, QStringLiteral("\"%1\" comes after the band it belongs to").arg(kw));
                 if (w.size() != 1)
@@ -384,9 +395,10 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                 if (++objects > kMaxTemplateObjects)
                     throw ETemplateError(file, lineNo, QStringLiteral("a template has at most %1 objects").arg(kMaxTemplateObjects));
                 ReportObject o;
-                o.kind = kw == QLatin1String("text") ? ReportObject::Text
-                         : kw == QLatin1String("line") ? ReportObject::Line
-                                                       : ReportObject::Rect;
+                o.kind = kw == QLatin1String("text")   ? ReportObject::Text
+                         : kw == QLatin1String("line")  ? ReportObject::Line
+                         : kw == QLatin1String("image") ? ReportObject::Image
+                                                        : ReportObject::Rect;
                 o.line = lineNo;
                 if (o.kind == ReportObject::Rect)
                     o.color = QColor(); // no border unless asked
@@ -395,7 +407,7 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                 section = Object;
                 continue;
             }
-            throw ETemplateError(file, lineNo, QStringLiteral("\"%1\" is not report, band, text, line, rect or key = value").arg(s));
+            throw ETemplateError(file, lineNo, QStringLiteral("\"%1\" is not report, band, text, line, rect, image or key = value").arg(s));
         }
 
         const QString key = s.left(eq).trimmed().toLower();
@@ -439,6 +451,13 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                     t.fontFamily = f.family;
                 if (f.points > 0)
                     t.fontPoints = f.points;
+            } else if (key == QLatin1String("csv")) {
+                if (value.compare(QLatin1String("printed"), Qt::CaseInsensitive) == 0)
+                    t.csvPrinted = true;
+                else if (value.compare(QLatin1String("fields"), Qt::CaseInsensitive) == 0)
+                    t.csvPrinted = false;
+                else
+                    throw ETemplateError(file, lineNo, QStringLiteral("csv is printed or fields"));
             } else {
                 throw unknown();
             }
@@ -464,6 +483,10 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
                 object->x = a[0], object->y = a[1], object->w = a[2], object->h = a[3];
             } else if (key == QLatin1String("text") && object->kind == ReportObject::Text) {
                 object->text = ParseReportText(value, file, lineNo);
+            } else if (key == QLatin1String("file") && object->kind == ReportObject::Image) {
+                object->text = ParseReportText(value, file, lineNo);
+            } else if (key == QLatin1String("wrap") && object->kind == ReportObject::Text) {
+                object->wrap = yesNo(value, file, lineNo, key);
             } else if (key == QLatin1String("format") && object->kind == ReportObject::Text) {
                 object->format = parseFormat(value, file, lineNo);
             } else if (key == QLatin1String("font") && object->kind == ReportObject::Text) {
@@ -499,13 +522,17 @@ ReportTemplate ParseReportTemplate(const QString &text, const QString &file)
         throw ETemplateError(file, 0, QStringLiteral("the template has no data band"));
     if (t.bandsOf(ReportBand::Data).size() > 1)
         throw ETemplateError(file, t.bandsOf(ReportBand::Data)[1]->line, QStringLiteral("a template has one data band"));
-    for (ReportBand::Kind k : {ReportBand::Title, ReportBand::PageHeader, ReportBand::PageFooter})
+    for (ReportBand::Kind k : {ReportBand::Title, ReportBand::PageHeader, ReportBand::PageFooter, ReportBand::ColumnHeader,
+                               ReportBand::Summary})
         if (t.bandsOf(k).size() > 1)
-            throw ETemplateError(file, t.bandsOf(k)[1]->line, QStringLiteral("a template has one band of each kind but group headers"));
+            throw ETemplateError(file, t.bandsOf(k)[1]->line, QStringLiteral("a template has one band of each kind but group headers, covers and lists"));
     const double usable = t.pageHeight - t.marginTop - t.marginBottom;
     for (const ReportBand &b : t.bands) {
-        const double others = (t.band(ReportBand::PageHeader) ? t.band(ReportBand::PageHeader)->height : 0)
-                              + (t.band(ReportBand::PageFooter) ? t.band(ReportBand::PageFooter)->height : 0);
+        double others = (t.band(ReportBand::PageHeader) ? t.band(ReportBand::PageHeader)->height : 0)
+                        + (t.band(ReportBand::PageFooter) ? t.band(ReportBand::PageFooter)->height : 0);
+        // Data rows and group headers share their pages with the column titles.
+        if ((b.kind == ReportBand::Data || b.kind == ReportBand::GroupHeader) && t.band(ReportBand::ColumnHeader))
+            others += t.band(ReportBand::ColumnHeader)->height;
         if (b.kind != ReportBand::PageHeader && b.kind != ReportBand::PageFooter && b.height + others > usable)
             throw ETemplateError(file, b.line, QStringLiteral("the band is taller than the room a page has for it"));
     }

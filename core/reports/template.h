@@ -7,12 +7,13 @@
 //     margins = 5 5 5 5            (millimetres: left top right bottom)
 //     font = DejaVu Sans, 8        (family and points for objects that name no font)
 //   band title | pageheader | groupheader | data | pagefooter
+//        | cover | listheader | list | columnheader | summary     (see "Front matter" below)
 //     height = 34                  (millimetres; a band is never split over two pages)
 //     dataset = EventQueryDataSet  (data: one band per row of this data set)
 //     condition = [EventQueryDataSet."CraneID"]   (groupheader: printed where this changes)
 //     repeat = yes                 (groupheader: printed again at the top of each page)
 //     visible = [PrintDownloadDate] = 1
-//   text | line | rect             (objects of the band above them)
+//   text | line | rect | image     (objects of the band above them)
 //     at = X Y W H                 (millimetres from the band's top-left corner)
 //     text = Date: [EventQueryDataSet."DateTime"]
 //     format = date dd mmm yyyy hh:mm:ss:am/pm
@@ -22,7 +23,24 @@
 //     width = 2                    (line, rect border: points)
 //     fill = #f0f0f0 #b0b0b0       (rect: one colour, or two for a top-to-bottom gradient)
 //     color = #000000
+//     wrap = yes                   (text: broken into lines within its box, line ends kept)
+//     file = [CompanyLogo]         (image: a PNG (or any picture Qt reads) scaled into its box,
+//                                   aspect kept; nothing is drawn when the file cannot be read)
 //
+// Front matter. Bands of kind cover, listheader and list are printed once, in the order they
+// stand in the file, before the data: a cover band as it is, a list band once per row of its
+// "dataset =", a listheader band (with the same "dataset =") above its list's first row and
+// again at the top of a page the list continues on; a list without rows prints neither. After
+// front matter the data starts on a new page. A columnheader band is printed under the page header of
+// every page that holds data rows (the column titles of a table); a summary band once after
+// the last data row (on a page of its own when it does not fit).
+//
+// The report section may also say
+//     csv = printed                (CSV export writes the data band as printed: one column
+//                                   per x position of its text objects, the first one shown
+//                                   there, titled by the column header's text at the same x;
+//                                   the list data sets go into a second file, NAME-cover.csv.
+//                                   csv = fields, the default: the data set's fields as stored)
 // Text objects hold literal text with expressions in square brackets: a field
 // [DataSet."Field"], a variable [FromDate], or [Page], [TotalPages], [Date], [Time].
 // Everything after "=" up to the end of the line is the value, quotes included.
@@ -93,11 +111,12 @@ struct ReportFont {
 };
 
 struct ReportObject {
-    enum Kind { Text, Line, Rect };
+    enum Kind { Text, Line, Rect, Image };
     Kind kind = Text;
     int line = 0; // where it starts in the template file
     double x = 0, y = 0, w = 0, h = 0; // millimetres
-    ReportText text;
+    ReportText text; // Text; Image: the file
+    bool wrap = false;
     ReportFormat format;
     ReportFont font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
@@ -108,11 +127,11 @@ struct ReportObject {
 };
 
 struct ReportBand {
-    enum Kind { Title, PageHeader, GroupHeader, Data, PageFooter };
+    enum Kind { Title, PageHeader, GroupHeader, Data, PageFooter, Cover, ListHeader, List, ColumnHeader, Summary };
     Kind kind = Data;
     int line = 0;
     double height = 0; // millimetres
-    QString dataSet;   // Data
+    QString dataSet;   // Data, List, ListHeader
     ReportText condition; // GroupHeader: the key
     bool repeat = false;  // GroupHeader
     ReportCondition visible;
@@ -125,6 +144,7 @@ struct ReportTemplate {
     double marginLeft = 5, marginTop = 5, marginRight = 5, marginBottom = 5;
     QString fontFamily = QStringLiteral("DejaVu Sans");
     double fontPoints = 8;
+    bool csvPrinted = false; // "csv = printed"
     QList<ReportBand> bands;
 
     // The band of a kind (the first one), null when the template has none.

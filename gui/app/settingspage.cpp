@@ -11,6 +11,7 @@
 #include "core/db/datamodule.h"
 #include "core/migrate/conversionoffer.h"
 #include "core/migrate/jetreader.h"
+#include "core/reports/companyblock.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -24,6 +25,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -143,10 +145,34 @@ TSettingsPage::TSettingsPage(QWidget *parent) : QWidget(parent)
     DatabaseKindLBL->setTextInteractionFlags(Qt::TextSelectableByMouse);
     DatabaseKindLBL->setWordWrap(true);
 
+    // The company at the head of inspection reports; stored by "&Save" with the grid.
+    CompanyGRP = new QGroupBox(QStringLiteral("Company (printed on inspection reports)"), this);
+    CompanyGRP->setObjectName(QStringLiteral("CompanyGRP"));
+    CompanyNameEDT = new QLineEdit(CompanyGRP);
+    CompanyNameEDT->setObjectName(QStringLiteral("CompanyNameEDT"));
+    CompanyAddressEDT = new QPlainTextEdit(CompanyGRP);
+    CompanyAddressEDT->setObjectName(QStringLiteral("CompanyAddressEDT"));
+    CompanyAddressEDT->setTabChangesFocus(true);
+    CompanyAddressEDT->setFixedHeight(CompanyAddressEDT->fontMetrics().lineSpacing() * 4 + 12);
+    CompanyLogoEDT = new QLineEdit(CompanyGRP);
+    CompanyLogoEDT->setObjectName(QStringLiteral("CompanyLogoEDT"));
+    CompanyLogoEDT->setPlaceholderText(QStringLiteral("a PNG or SVG file"));
+    CompanyLogoBTN = new QPushButton(QStringLiteral("Choose..."), CompanyGRP);
+    CompanyLogoBTN->setObjectName(QStringLiteral("CompanyLogoBTN"));
+    auto *logoRow = new QHBoxLayout;
+    logoRow->addWidget(CompanyLogoEDT, 1);
+    logoRow->addWidget(CompanyLogoBTN);
+    auto *companyForm = new QFormLayout(CompanyGRP);
+    companyForm->addRow(QStringLiteral("Company Name"), CompanyNameEDT);
+    companyForm->addRow(QStringLiteral("Company Address"), CompanyAddressEDT);
+    companyForm->addRow(QStringLiteral("Company Logo"), logoRow);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(DatabaseKindLBL);
     layout->addWidget(SettingsGrid, 1);
+    layout->addWidget(CompanyGRP);
+    connect(CompanyLogoBTN, &QPushButton::clicked, this, GuardedSlot(this, &TSettingsPage::CompanyLogoBTNClick));
 
     connect(PasswordEDT, &QLineEdit::textChanged, this, GuardedSlot(this, &TSettingsPage::PasswordEDTChange));
     connect(PasswordEDT, &QLineEdit::returnPressed, this, [this] {
@@ -168,7 +194,7 @@ void TSettingsPage::applyLock()
     const bool open = g_lockOpen;
     for (QWidget *w : {static_cast<QWidget *>(SettingsGrid), static_cast<QWidget *>(ReloadBTN),
                        static_cast<QWidget *>(SaveBTN), static_cast<QWidget *>(BrowseBTN), static_cast<QWidget *>(ServerBTN),
-                       static_cast<QWidget *>(ChangePasswordBTN)})
+                       static_cast<QWidget *>(ChangePasswordBTN), static_cast<QWidget *>(CompanyGRP)})
         w->setEnabled(open);
 }
 
@@ -249,6 +275,10 @@ void TSettingsPage::RefillGrid()
         value->setToolTip(text);
         SettingsGrid->setItem(i, 1, value);
     }
+    const TCompanyBlock company = ReadCompanyBlock(Info());
+    CompanyNameEDT->setText(company.Name);
+    CompanyAddressEDT->setPlainText(company.Address);
+    CompanyLogoEDT->setText(company.Logo);
     // The names need more than the usual 120 pixels with some fonts.
     SettingsGrid->resizeColumnToContents(0);
     SettingsGrid->setColumnWidth(0, qMax(120, SettingsGrid->columnWidth(0) + 8));
@@ -295,7 +325,17 @@ void TSettingsPage::SaveBTNClick()
         }
         Info().SetVariable(v, cellText(row));
     }
+    WriteCompanyBlock(Info(), {CompanyNameEDT->text().trimmed(), CompanyAddressEDT->toPlainText().trimmed(),
+                               CompanyLogoEDT->text().trimmed()});
     ReloadBTNClick();
+}
+
+void TSettingsPage::CompanyLogoBTNClick()
+{
+    const QString file = fileChooser().openFile(window(), QStringLiteral("Company Logo"), CompanyLogoEDT->text(),
+                                                QStringLiteral("Pictures (*.png *.svg);;All files (*)"));
+    if (!file.isEmpty())
+        CompanyLogoEDT->setText(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
 }
 
 bool TSettingsPage::BrowseBTNClick()

@@ -3,7 +3,9 @@
 // database file dialog that "&Load Database File" shares.
 #include <QWidget>
 
+class QGroupBox;
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -61,6 +63,13 @@ public:
     QTableWidget *SettingsGrid;
     // Which kind of database is in use: "SQLite file ..." or "PostgreSQL server host:port/db".
     QLabel *DatabaseKindLBL;
+    // The company block of inspection reports: name, address, logo file.
+    QGroupBox *CompanyGRP;
+    QLineEdit *CompanyNameEDT;
+    QPlainTextEdit *CompanyAddressEDT;
+    QLineEdit *CompanyLogoEDT;
+    QPushButton *CompanyLogoBTN;
+    void CompanyLogoBTNClick();
     void ShowDatabaseKind();
 
 signals:

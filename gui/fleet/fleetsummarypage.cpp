@@ -7,6 +7,7 @@
 #include "core/app/visibletext.h"
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
+#include "core/reports/companyblock.h"
 #include "core/views/downloadlist.h"
 #include "gui/common/filechooser.h"
 #include "gui/fleet/heatmap.h"
@@ -20,6 +21,7 @@
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHorizontalPercentBarSeries>
@@ -636,9 +638,19 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
     QFont body = p.font();
     body.setPointSizeF(9);
 
+    // The company issuing it, as on inspection reports, at the right of every heading.
+    const QString company = ReadCompanyBlock(Info()).Name;
+    QFont companyFont = p.font();
+    companyFont.setPointSizeF(11);
+    companyFont.setBold(true);
     auto heading = [&](const QString &text, qreal &top) {
         p.setFont(title);
         p.drawText(QRectF(page.left(), top, page.width(), 4 * unit), Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (!company.isEmpty()) {
+            p.setFont(companyFont);
+            p.drawText(QRectF(page.left() + page.width() / 2, top, page.width() / 2, 4 * unit), Qt::AlignRight | Qt::AlignVCenter,
+                       QFontMetricsF(companyFont, device).elidedText(VisibleBidiControls(company), Qt::ElideRight, page.width() / 2));
+        }
         top += 4 * unit;
         p.setFont(body);
         p.drawText(QRectF(page.left(), top, page.width(), 2.5 * unit), Qt::AlignLeft | Qt::AlignVCenter, periodText());

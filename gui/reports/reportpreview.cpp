@@ -162,7 +162,12 @@ TReportPreview::TReportPreview(std::unique_ptr<ReportJob> job, QWidget *parent)
     bar->addSpacing(12);
     for (QWidget *w : std::initializer_list<QWidget *>{PageSetupBTN, PrintBTN, ExportPdfBTN, ExportCsvBTN})
         bar->addWidget(w);
-    bar->addStretch(1);
+    // Where the last export went, until the next one.
+    SavedLBL = new QLabel(this);
+    SavedLBL->setObjectName(QStringLiteral("SavedLBL"));
+    SavedLBL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addSpacing(12);
+    bar->addWidget(SavedLBL, 1);
     bar->addWidget(close);
 
     PagesArea = new QScrollArea(this);
@@ -347,7 +352,7 @@ void setUpPaper(QPrinter &printer, const TReport &r)
     printer.setFullPage(true);
 }
 
-QString suggestedFile(const QString &extension)
+QString suggestedFile(const QString &name, const QString &extension)
 {
     QString folder;
     try {
@@ -355,7 +360,7 @@ QString suggestedFile(const QString &extension)
     } catch (const std::exception &) {
         folder = QDir::homePath();
     }
-    return QDir(folder).filePath(QStringLiteral("Crane Event Report.") + extension);
+    return QDir(folder).filePath(name + QLatin1Char('.') + extension);
 }
 
 } // namespace
@@ -426,13 +431,16 @@ bool TReportPreview::PrintPages(QPrinter &printer, int from, int to)
 
 bool TReportPreview::ExportPdfClick()
 {
-    const QString file = fileChooser().saveFile(this, QStringLiteral("Export PDF"), suggestedFile(QStringLiteral("pdf")),
+    const QString file = fileChooser().saveFile(this, QStringLiteral("Export PDF"), suggestedFile(m_job->SuggestedName, QStringLiteral("pdf")),
                                                 QStringLiteral("PDF files (*.pdf)"));
     if (file.isEmpty())
         return false;
     JobProgress progress(this, QStringLiteral("Writing %1...").arg(QDir::toNativeSeparators(file)));
     try {
-        return WriteReportPdf(Report(), file, [&](int done, int total) { return progress.step(done, total); });
+        if (!WriteReportPdf(Report(), file, [&](int done, int total) { return progress.step(done, total); }))
+            return false;
+        SavedLBL->setText(QStringLiteral("Saved as %1").arg(QDir::toNativeSeparators(file)));
+        return true;
     } catch (const EInOutError &e) {
         prompter().error(e.message());
         return false;
@@ -441,13 +449,19 @@ bool TReportPreview::ExportPdfClick()
 
 bool TReportPreview::ExportCsvClick()
 {
-    const QString file = fileChooser().saveFile(this, QStringLiteral("Export CSV"), suggestedFile(QStringLiteral("csv")),
+    const QString file = fileChooser().saveFile(this, QStringLiteral("Export CSV"), suggestedFile(m_job->SuggestedName, QStringLiteral("csv")),
                                                 QStringLiteral("CSV files (*.csv)"));
     if (file.isEmpty())
         return false;
     JobProgress progress(this, QStringLiteral("Writing %1...").arg(QDir::toNativeSeparators(file)));
     try {
-        return WriteReportCsv(Report(), file, [&](int done, int total) { return progress.step(done, total); });
+        if (!WriteReportCsv(Report(), file, [&](int done, int total) { return progress.step(done, total); }))
+            return false;
+        QString saved = QStringLiteral("Saved as %1").arg(QDir::toNativeSeparators(file));
+        if (Report().CsvPrinted() && !Report().ListDataSets().isEmpty())
+            saved += QStringLiteral(" and %1").arg(QDir::toNativeSeparators(ReportCoverCsvPath(file)));
+        SavedLBL->setText(saved);
+        return true;
     } catch (const EInOutError &e) {
         prompter().error(e.message());
         return false;

@@ -48,6 +48,7 @@ public:
     QToolButton *FirstBTN, *PriorBTN, *NextBTN, *LastBTN;
     QSpinBox *PageEDT;
     QLabel *PageCountLBL;
+    QLabel *SavedLBL; // "Saved as ..." after an export
     QComboBox *ZoomCB;
     QToolButton *PageSetupBTN, *PrintBTN, *ExportPdfBTN, *ExportCsvBTN;
     QScrollArea *PagesArea;

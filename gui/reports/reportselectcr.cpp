@@ -71,6 +71,21 @@ TReportSelectCR::TReportSelectCR(QWidget *parent) : QDialog(parent)
     groupingLayout->addWidget(EquipmentIdRB);
     groupingLayout->addWidget(AllEquipmentRB);
 
+    // The original layouts stay the default; the inspection one is chosen here.
+    LayoutGRP = new QGroupBox(QStringLiteral("Layout"), frame);
+    LayoutGRP->setObjectName(QStringLiteral("LayoutGRP"));
+    OriginalLayoutRB = new QRadioButton(QStringLiteral("Original"), LayoutGRP);
+    OriginalLayoutRB->setObjectName(QStringLiteral("OriginalLayoutRB"));
+    InspectionLayoutRB = new QRadioButton(QStringLiteral("Inspection"), LayoutGRP);
+    InspectionLayoutRB->setObjectName(QStringLiteral("InspectionLayoutRB"));
+    InspectionLayoutRB->setToolTip(QStringLiteral("A cover with the company, the files read and the alarm counts, one line "
+                                                  "per event with overloads marked, and a sign-off"));
+    OriginalLayoutRB->setChecked(true);
+    auto *layoutLayout = new QHBoxLayout(LayoutGRP);
+    layoutLayout->addWidget(OriginalLayoutRB);
+    layoutLayout->addWidget(InspectionLayoutRB);
+    layoutLayout->addStretch(1);
+
     SelectDownloadGRP = new QGroupBox(QStringLiteral("Select Download"), frame);
     SelectDownloadGRP->setObjectName(QStringLiteral("SelectDownloadGRP"));
     UnitDescriptionEDT = new QLineEdit(SelectDownloadGRP);
@@ -106,6 +121,7 @@ TReportSelectCR::TReportSelectCR(QWidget *parent) : QDialog(parent)
     frameLayout->addWidget(caption);
     frameLayout->addWidget(dates);
     frameLayout->addWidget(GroupingRG);
+    frameLayout->addWidget(LayoutGRP);
     frameLayout->addWidget(SelectDownloadGRP);
     frameLayout->addLayout(buttons);
     auto *layout = new QVBoxLayout(this);
@@ -254,6 +270,7 @@ ReportRequest requestOf(const TReportSelectCR &d, bool all)
     r.allDates = d.NoDateCB->isChecked();
     r.from = d.FromDatePicker->date();
     r.to = d.ToDatePicker->date();
+    r.layout = d.InspectionLayoutRB->isChecked() ? rlInspection : rlOriginal;
     if (const TDownloadList *downloads = d.downloads())
         r.download = downloads->CurrentValue();
     return r;

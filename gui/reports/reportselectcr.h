@@ -59,6 +59,9 @@ public:
     QGroupBox *GroupingRG;
     QRadioButton *EquipmentIdRB;
     QRadioButton *AllEquipmentRB;
+    QGroupBox *LayoutGRP; // "Layout": Original / Inspection
+    QRadioButton *OriginalLayoutRB;
+    QRadioButton *InspectionLayoutRB;
     QGroupBox *SelectDownloadGRP;
     QLineEdit *UnitDescriptionEDT;
     QLineEdit *PlantID_EDT;

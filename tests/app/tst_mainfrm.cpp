@@ -7,6 +7,9 @@
 #include "gui/app/shutdownnotice.h"
 #include "core/app/errorlog.h"
 #include "gui/app/settingspage.h"
+#include "core/reports/companyblock.h"
+#include <QGroupBox>
+#include <QPlainTextEdit>
 #include "core/app/version.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/reports/reportselectcr.h"
@@ -321,6 +324,34 @@ private slots:
         QVERIFY(!TSettingsPage::LockOpen());
         w->PageCtrl->setCurrentIndex(TMainFrm::pgSettings);
         QVERIFY(!s->SaveBTN->isEnabled());
+    }
+
+    // The company block of inspection reports: behind the lock like the grid, stored by
+    // "&Save" (an address of several lines kept as typed) and read back by the reports.
+    void companyBlockIsSavedWithTheSettings()
+    {
+        ProgramFixture f;
+        f.makeStoredDatabase();
+        TMainFrm *w = f.start();
+        TSettingsPage *s = w->SettingsSHT;
+        openSettings(w);
+        QVERIFY(!s->CompanyGRP->isEnabled());
+        login(w);
+        QVERIFY(s->CompanyGRP->isEnabled());
+        QCOMPARE(s->CompanyNameEDT->text(), QString());
+        s->CompanyNameEDT->setText(QStringLiteral(" Harbour Lifting Ltd "));
+        s->CompanyAddressEDT->setPlainText(QStringLiteral("Unit 4, Quay Road\nPortsmouth"));
+        s->CompanyLogoEDT->setText(QStringLiteral("/srv/logo.png"));
+        QCOMPARE(ReadCompanyBlock(Info()).Name, QString()); // not before "&Save"
+        s->SaveBTN->click();
+        const TCompanyBlock stored = ReadCompanyBlock(Info());
+        QCOMPARE(stored.Name, QStringLiteral("Harbour Lifting Ltd"));
+        QCOMPARE(stored.Address, QStringLiteral("Unit 4, Quay Road\nPortsmouth"));
+        QCOMPARE(stored.Logo, QStringLiteral("/srv/logo.png"));
+        s->CompanyNameEDT->clear();
+        s->ReloadBTN->click();
+        QCOMPARE(s->CompanyNameEDT->text(), QStringLiteral("Harbour Lifting Ltd"));
+        QCOMPARE(s->CompanyAddressEDT->toPlainText(), stored.Address);
     }
 
     void passwordIsNeverShownAndOnlyAChangeIsSaved()

@@ -5,6 +5,7 @@
 #include "tests/views/programfixture.h"
 
 #include "core/db/demodatabase.h"
+#include "core/reports/companyblock.h"
 #include "gui/fleet/heatmap.h"
 
 #include <QProcess>
@@ -179,7 +180,10 @@ private slots:
     void pdfPagesAreNumbered()
     {
         ProgramFixture f;
-        TMainFrm *w = startOnFleet(f, {.downloads = 90, .eventsPerDownload = 20, .units = 9, .daysBetweenDownloads = 12});
+        const DemoDatabaseSize demo{.downloads = 90, .eventsPerDownload = 20, .units = 9, .daysBetweenDownloads = 12};
+        f.makeStoredDatabase(&demo);
+        WriteCompanyBlock(Info(), {QStringLiteral("Harbour Lifting Ltd"), QString(), QString()});
+        TMainFrm *w = f.start();
         TFleetSummaryPage *page = w->FleetSummarySHT;
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
         page->FromDTE->setDate(QDate(2000, 1, 1)); // every month: a table of several pages
@@ -198,9 +202,12 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is not installed");
         QVERIFY(text.waitForFinished(120000));
         const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
-        QVERIFY(pages.size() >= 3); // charts, load and table, more table
+        QVERIFY(pages.size() >= 4); // alarms and load, utilisation, the table over pages of its own
         for (int i = 0; i < pages.size(); ++i)
             QVERIFY2(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())), qPrintable(pages[i].right(200)));
+        // The company of the settings heads the charts and the table, as on inspection reports.
+        QVERIFY(pages[0].contains(QStringLiteral("Harbour Lifting Ltd")));
+        QVERIFY(pages[1].contains(QStringLiteral("Harbour Lifting Ltd")));
     }
 
     // The CSV the page saves goes through the program's one CSV writer: a serial number a

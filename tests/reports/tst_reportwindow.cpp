@@ -32,7 +32,7 @@ class TestReportWindow : public QObject {
         TReportSelectCR *dlg = nullptr;
         Fixture()
         {
-            for (const QString &name : {kUnitReportTemplate, kAllReportTemplate})
+            for (const QString &name : {kUnitReportTemplate, kAllReportTemplate, kUnitInspectionTemplate, kAllInspectionTemplate})
                 QFile::copy(qEnvironmentVariable("JT_TEST_BIN_DIR") + QLatin1Char('/') + name, QDir(appDir.path()).filePath(name));
             DemoDatabaseSize size;
             makeStoredDatabase(&size);
@@ -177,6 +177,54 @@ private slots:
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown[0]->Report().RowCount(), 200);
         QCOMPARE(f.shown[0]->Report().Variable(QStringLiteral("PrintDownloadDate")).toInt(), 0);
+    }
+
+    // "Layout: Inspection": the inspection report of the same choice, the unregistered unit on
+    // its cover instead of a box; the layout stays as chosen. Export suggests a name from the
+    // report and says where the file went.
+    void printInspectionLayout()
+    {
+        Fixture f;
+        QVERIFY(f.dlg->OriginalLayoutRB->isChecked());
+        f.dlg->InspectionLayoutRB->setChecked(true);
+        f.dlg->setGrouping(TReportSelectCR::grAllEquipment);
+        f.dlg->NoDateCB->setChecked(true);
+        f.prompts.shown.clear();
+        f.dlg->PrintGBClick();
+        QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.shown.size(), 1);
+        TReport &r = f.shown[0]->Report();
+        QCOMPARE(r.RowCount(), 200);
+        QCOMPARE(f.shown[0]->TemplateFile, QDir(f.appDir.path()).filePath(kAllInspectionTemplate));
+        ReportDataSet *missing = r.DataSet(QStringLiteral("CoverUnregisteredDataSet"));
+        missing->seek(0);
+        QVERIFY(missing->next());
+        QCOMPARE(missing->value(0).toString(), QStringLiteral("1109"));
+        QVERIFY(f.dlg->InspectionLayoutRB->isChecked());
+
+        f.dlg->setGrouping(TReportSelectCR::grEquipmentID);
+        f.dlg->NoDateCB->setChecked(false);
+        f.dlg->FromDatePicker->setDate(QDate(2026, 11, 1));
+        f.dlg->ToDatePicker->setDate(QDate(2026, 11, 30));
+        f.dlg->PlantID_EDT->setText(QStringLiteral("1058"));
+        f.dlg->PrintGBClick();
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown[1]->SuggestedName, QStringLiteral("Crane Inspection Report 1058 2026-11-01 to 2026-11-30"));
+
+        ReportRequest request;
+        request.plantId = QStringLiteral("1058");
+        request.allDates = true;
+        request.layout = rlInspection;
+        TReportPreview preview(PrepareUnitReport(*dmDataBase(), request));
+        ScriptedFileChooser chooser;
+        installFileChooser(&chooser);
+        const QString pdf = QDir(f.appDir.path()).filePath(QStringLiteral("inspection.pdf"));
+        chooser.answers << pdf;
+        QVERIFY(preview.ExportPdfClick());
+        installFileChooser(nullptr);
+        QCOMPARE(QFileInfo(chooser.startFiles.value(0)).fileName(), QStringLiteral("Crane Inspection Report 1058 all dates.pdf"));
+        QCOMPARE(preview.SavedLBL->text(), QStringLiteral("Saved as ") + QDir::toNativeSeparators(pdf));
+        QVERIFY(PdfText(pdf).contains(QStringLiteral("Reviewed by:")));
     }
 
     // The preview of a long report paints only what is in view; pages far on are painted when

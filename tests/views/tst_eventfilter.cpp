@@ -1,5 +1,6 @@
-// Event Data's filter (alarms only, one event name, On or Off) and its blank telescopic
-// sections, read through the paging model on both kinds of database.
+// Event Data's filter (alarms only, one event name, On or Off), its blank telescopic
+// sections, and the download grid's period and count, read on both kinds of database.
+#include "core/views/downloadsmodel.h"
 #include "core/views/eventdatamodel.h"
 #include "core/views/eventformat.h"
 #include "tests/common/pgtest.h" // the run starts its test server for this test
@@ -32,6 +33,39 @@ class TestEventFilter : public QObject {
     }
 
 private slots:
+    void downloadPeriods_data() { backendRows(); }
+    void downloadPeriods()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        // Out of order on purpose: the period is the earliest and the latest, not first and last written.
+        const qint32 three = db.import(QStringLiteral("U1"), {QStringLiteral("2016-03-02 10:00:00.250"), QStringLiteral("2016-03-01 08:00:00.000"),
+                                                             QStringLiteral("2016-03-03 23:59:59.999")});
+        auto empty = db.dm.BeginDownload(QStringLiteral("U2"));
+        empty->commit();
+        TDownloadList list(&db.dm);
+        DownloadsModel m(&list);
+        QCOMPARE(m.rowCount(), 2);
+        bool seenThree = false, seenEmpty = false;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            const qint32 dl = m.index(r, DownloadsModel::colDownLoad).data().toInt();
+            const QVariant first = m.index(r, DownloadsModel::colFirstEvent).data(DownloadsModel::SortRole);
+            const QVariant last = m.index(r, DownloadsModel::colLastEvent).data(DownloadsModel::SortRole);
+            const qint64 events = m.index(r, DownloadsModel::colEvents).data(DownloadsModel::SortRole).toLongLong();
+            if (dl == three) {
+                seenThree = true;
+                QCOMPARE(events, 3);
+                QCOMPARE(first.toDateTime(), WallClock(QDate(2016, 3, 1), QTime(8, 0)));
+                QCOMPARE(last.toDateTime(), WallClock(QDate(2016, 3, 3), QTime(23, 59, 59, 999)));
+            } else if (dl == empty->downLoad()) {
+                seenEmpty = true;
+                QCOMPARE(events, 0);
+                QVERIFY(m.index(r, DownloadsModel::colFirstEvent).data().toString().isEmpty());
+            }
+        }
+        QVERIFY(seenThree && seenEmpty);
+    }
+
     void filters_data() { backendRows(); }
     void filters()
     {

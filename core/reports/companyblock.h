@@ -1,0 +1,20 @@
+#pragma once
+// The company a report is issued by: name, address and logo, kept in the settings beside the
+// program's own and printed at the head of the inspection layout.
+#include "core/app/info.h"
+
+#include <QString>
+
+struct TCompanyBlock {
+    QString Name;
+    QString Address; // line ends kept as typed
+    QString Logo;    // a picture file (PNG; SVG where the system reads it); empty: none
+};
+
+// The settings entries: "Company Name", "Company Address", "Company Logo" (text, empty at first).
+const tInfoEntry &CompanyNameEntry();
+const tInfoEntry &CompanyAddressEntry();
+const tInfoEntry &CompanyLogoEntry();
+
+TCompanyBlock ReadCompanyBlock(tInfo &info);
+void WriteCompanyBlock(tInfo &info, const TCompanyBlock &company);
