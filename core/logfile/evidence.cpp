@@ -1,6 +1,7 @@
 #include "core/logfile/evidence.h"
 
 #include "core/app/clock.h"
+#include "core/app/companyblock.h"
 #include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/paths.h"
@@ -66,6 +67,8 @@ QString DownloadEvidence::SheetText() const
 {
     QStringList l;
     l << QStringLiteral("Evidence sheet: events of download %1").arg(DownLoad);
+    if (!Company.isEmpty())
+        l << QStringLiteral("Issued by:            %1").arg(VisibleBidiControls(Company.simplified()));
     l << QString();
     // Texts from a stick or the register: a reordering control would make the sheet lie.
     l << QStringLiteral("Unit:                 %1%2")
@@ -104,6 +107,7 @@ DownloadEvidence ExportDownloadEvidence(TdmDataBase &db, qint32 downLoad, const 
         e.DownloadTime = ParseStoredTime(q.value(1));
     }
     e.Description = db.DownloadPlantIDQuery(e.CraneID);
+    e.Company = ReadCompanyBlock(Info()).Name;
     e.File = DownloadFingerprint(db, downLoad);
     if (e.File) {
         const QList<BackupCheck> checks = VerifyBackups(db, BackupFolder(), downLoad);

@@ -21,6 +21,7 @@ struct DownloadEvidence {
     qint32 DownLoad = 0;
     QString CraneID;
     QString Description;    // from the unit register; empty when the unit is not registered
+    QString Company;        // "Company Name" of the settings; empty when none is set
     QDateTime DownloadTime; // the download record's time
     std::optional<LogFileFingerprint> File;
     QString BackupState;    // what the backup check says of the file (empty without a file)

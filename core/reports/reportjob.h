@@ -5,7 +5,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/engine.h"
 #include "core/db/transaction.h"
-#include "core/reports/companyblock.h"
+#include "core/app/companyblock.h"
 #include "core/reports/report.h"
 
 #include <QDate>

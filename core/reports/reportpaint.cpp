@@ -40,7 +40,12 @@ const QImage &imageOf(TReport::Bound &b, const QString &path)
     if (!path.isEmpty() && file.isFile() && file.size() <= 20 * 1024 * 1024) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        const QSize size = reader.size();
+        QSize size = reader.size();
+        // A drawing (SVG) is rendered at print quality, not at its nominal size in pixels.
+        if (size.isValid() && reader.format().startsWith("svg")) {
+            size = size.scaled(2400, 2400, Qt::KeepAspectRatio);
+            reader.setScaledSize(size);
+        }
         if (size.isValid() && qint64(size.width()) * size.height() <= 40LL * 1000 * 1000)
             image = reader.read();
         else if (!size.isValid())

@@ -11,7 +11,7 @@
 #include "core/db/datamodule.h"
 #include "core/migrate/conversionoffer.h"
 #include "core/migrate/jetreader.h"
-#include "core/reports/companyblock.h"
+#include "core/app/companyblock.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -153,19 +154,29 @@ TSettingsPage::TSettingsPage(QWidget *parent) : QWidget(parent)
     CompanyAddressEDT = new QPlainTextEdit(CompanyGRP);
     CompanyAddressEDT->setObjectName(QStringLiteral("CompanyAddressEDT"));
     CompanyAddressEDT->setTabChangesFocus(true);
-    CompanyAddressEDT->setFixedHeight(CompanyAddressEDT->fontMetrics().lineSpacing() * 4 + 12);
+    // Two lines in view (more scroll): the grid above keeps its rows on a laptop's screen.
+    CompanyAddressEDT->setFixedHeight(CompanyAddressEDT->fontMetrics().lineSpacing() * 2 + 12);
     CompanyLogoEDT = new QLineEdit(CompanyGRP);
     CompanyLogoEDT->setObjectName(QStringLiteral("CompanyLogoEDT"));
     CompanyLogoEDT->setPlaceholderText(QStringLiteral("a PNG or SVG file"));
     CompanyLogoBTN = new QPushButton(QStringLiteral("Choose..."), CompanyGRP);
     CompanyLogoBTN->setObjectName(QStringLiteral("CompanyLogoBTN"));
-    auto *logoRow = new QHBoxLayout;
-    logoRow->addWidget(CompanyLogoEDT, 1);
-    logoRow->addWidget(CompanyLogoBTN);
-    auto *companyForm = new QFormLayout(CompanyGRP);
-    companyForm->addRow(QStringLiteral("Company Name"), CompanyNameEDT);
-    companyForm->addRow(QStringLiteral("Company Address"), CompanyAddressEDT);
-    companyForm->addRow(QStringLiteral("Company Logo"), logoRow);
+    auto *companyGrid = new QGridLayout(CompanyGRP);
+    auto *nameLabel = new QLabel(QStringLiteral("Company Name"), CompanyGRP);
+    nameLabel->setBuddy(CompanyNameEDT);
+    auto *logoLabel = new QLabel(QStringLiteral("Company Logo"), CompanyGRP);
+    logoLabel->setBuddy(CompanyLogoEDT);
+    auto *addressLabel = new QLabel(QStringLiteral("Company Address"), CompanyGRP);
+    addressLabel->setBuddy(CompanyAddressEDT);
+    companyGrid->addWidget(nameLabel, 0, 0);
+    companyGrid->addWidget(CompanyNameEDT, 0, 1);
+    companyGrid->addWidget(logoLabel, 0, 2);
+    companyGrid->addWidget(CompanyLogoEDT, 0, 3);
+    companyGrid->addWidget(CompanyLogoBTN, 0, 4);
+    companyGrid->addWidget(addressLabel, 1, 0, Qt::AlignTop);
+    companyGrid->addWidget(CompanyAddressEDT, 1, 1, 1, 4);
+    companyGrid->setColumnStretch(1, 1);
+    companyGrid->setColumnStretch(3, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -7,7 +7,7 @@
 #include "core/app/visibletext.h"
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
-#include "core/reports/companyblock.h"
+#include "core/app/companyblock.h"
 #include "core/views/downloadlist.h"
 #include "gui/common/filechooser.h"
 #include "gui/fleet/heatmap.h"

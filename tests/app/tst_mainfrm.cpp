@@ -7,7 +7,7 @@
 #include "gui/app/shutdownnotice.h"
 #include "core/app/errorlog.h"
 #include "gui/app/settingspage.h"
-#include "core/reports/companyblock.h"
+#include "core/app/companyblock.h"
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include "core/app/version.h"

@@ -5,7 +5,7 @@
 #include "tests/views/programfixture.h"
 
 #include "core/db/demodatabase.h"
-#include "core/reports/companyblock.h"
+#include "core/app/companyblock.h"
 #include "gui/fleet/heatmap.h"
 
 #include <QProcess>

@@ -15,6 +15,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/schema.h"
 #include "core/logfile/evidence.h"
+#include "core/app/companyblock.h"
 #include "core/logfile/importer.h"
 
 #include <QCryptographicHash>
@@ -246,6 +247,8 @@ void TestEvidence::evidenceSheet()
     f.import(QStringLiteral("ABCDE5678_160312.crs"), logFile(3, 7));
     QCOMPARE(f.import(kName, bytes), 2);
     QVERIFY(f.dm.AddUnit(QStringLiteral("1234"), QStringLiteral("Tower crane, north")));
+    // The company of the settings issues the sheet (a line end typed in its name stays out).
+    WriteCompanyBlock(Info(), {QStringLiteral("Harbour Lifting\nLtd"), QString(), QString()});
 
     QTemporaryDir out;
     const CliResult r = runCli({QStringLiteral("evidence"), QStringLiteral("--download"), QStringLiteral("2"), QStringLiteral("--out"),
@@ -264,6 +267,7 @@ void TestEvidence::evidenceSheet()
     QVERIFY(!events.contains("\n1,"));
 
     const QStringList expected{
+        QStringLiteral("Issued by:            Harbour Lifting Ltd"),
         QStringLiteral("Unit:                 1234 (Tower crane, north)"),
         QStringLiteral("Log file:             ") + kName,
         QStringLiteral("Log file size:        %1 bytes").arg(bytes.size()),
@@ -278,6 +282,18 @@ void TestEvidence::evidenceSheet()
     const std::optional<LogFileFingerprint> fp = DownloadFingerprint(f.dm, 2);
     QVERIFY(fp);
     QVERIFY(sheet.contains(QStringLiteral("Log file read:        ") + fp->ReadTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+
+    // The inspection report's cover names the same file, fingerprint and time of reading.
+    const QString report = out.filePath(QStringLiteral("inspection.csv"));
+    const CliResult inspection = runCli({QStringLiteral("report"), QStringLiteral("--unit"), QStringLiteral("1234"), QStringLiteral("--layout"),
+                                         QStringLiteral("inspection"), QStringLiteral("--csv"), report, QStringLiteral("--db"), f.dbFile});
+    QVERIFY2(inspection.exitCode == 0, qPrintable(inspection.err));
+    const QString cover = QString::fromUtf8(readAll(out.filePath(QStringLiteral("inspection-cover.csv"))));
+    const QRegularExpression line(QStringLiteral("\\nCoverDownloadDataSet,2,1234,[0-9: -]+,%1,%2,%3\\r\\n")
+                                      .arg(QRegularExpression::escape(kName), QString::fromLatin1(sha256(bytes)),
+                                           fp->ReadTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    QVERIFY2(line.match(cover).hasMatch(), qPrintable(cover));
+    QVERIFY(!cover.contains(QStringLiteral("CoverDownloadDataSet,1,")));
 
     // Exported again after the backup was altered: the sheet says so, the events stay the same.
     QByteArray altered = readAll(f.backup(kBackup));

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <sys/stat.h>
 
@@ -385,6 +386,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("drawn");
         QTest::newRow("png") << "png" << true;
+        QTest::newRow("svg") << "svg" << true;
         QTest::newRow("named pipe") << "fifo" << false;
         QTest::newRow("folder") << "dir" << false;
         QTest::newRow("missing") << "missing" << false;
@@ -400,6 +402,13 @@ private slots:
             QImage logo(40, 20, QImage::Format_RGB32);
             logo.fill(Qt::black);
             QVERIFY(logo.save(path, "PNG"));
+        } else if (kind == QLatin1String("svg")) {
+            if (!QImageReader::supportedImageFormats().contains("svg"))
+                QSKIP("Qt reads no SVG here (the libqt6svg6 package brings its picture plug-in)");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\" viewBox=\"0 0 40 20\">"
+                    "<rect width=\"40\" height=\"20\" fill=\"black\"/></svg>");
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == QLatin1String("dir")) {

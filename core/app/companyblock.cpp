@@ -1,4 +1,4 @@
-#include "core/reports/companyblock.h"
+#include "core/app/companyblock.h"
 
 const tInfoEntry &CompanyNameEntry()
 {

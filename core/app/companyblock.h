@@ -1,6 +1,7 @@
 #pragma once
-// The company a report is issued by: name, address and logo, kept in the settings beside the
-// program's own and printed at the head of the inspection layout.
+// The company whose reports these are: name, address and logo, kept in the settings beside the
+// program's own; printed at the head of the inspection layout, the fleet summary PDF and the
+// evidence sheet.
 #include "core/app/info.h"
 
 #include <QString>
