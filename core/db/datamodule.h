@@ -10,6 +10,7 @@
 // One file per job: datamodule.cpp (connection, data sets, event count), tablecheck.cpp,
 // fieldcompletion.cpp, downloadrecords.cpp, eventwords.cpp, eventrowwriter.cpp,
 // fingerprint.cpp, unitregister.cpp, clearing.cpp.
+#include "core/db/bulkrows.h"
 #include "core/db/engine.h"
 #include "core/db/eventrow.h"
 #include "core/db/fingerprint.h"
@@ -113,10 +114,10 @@ public:
         void commit();
         qint64 rowsWritten() const { return m_rows; }
         qint32 downLoad() const { return m_downLoad; }
-        // Values bound for the last row, and the parameters the statement has: equal, or a
-        // column would take another's value.
-        int BoundValues() const { return m_bound; }
-        int ParameterCount() const { return m_server ? m_serverColumns : m_stmt.parameterCount(); }
+        // Values given for the last row, and the columns the rows have: equal, or a column
+        // would take another's value (such a row is refused).
+        int BoundValues() const;
+        int ParameterCount() const;
         EventRowWriter(const EventRowWriter &) = delete;
         EventRowWriter &operator=(const EventRowWriter &) = delete;
 
@@ -124,30 +125,14 @@ public:
         friend class TdmDataBase;
         explicit EventRowWriter(TdmDataBase *module);
         void begin(qint32 downLoad);
-        void abandon(); // the connection is closing: drop the statement, write no more
-        void flushServerRows();
+        void abandon(); // the connection is closing: drop the rows, write no more
         TdmDataBase *m_module;
         std::optional<DbTransaction> m_tx;
-        SqliteStatement m_stmt; // after m_tx: finalized before the rollback
-        // PostgreSQL: rows go through COPY, gathered here as its text lines.
-        bool m_server = false;
-        int m_serverColumns = 0;
-        QByteArray m_lines;
+        std::unique_ptr<TBulkRows> m_rowsOut; // after m_tx: let go of before the rollback
         qint32 m_downLoad = 0;
         qint64 m_rows = 0;
-        int m_bound = 0;
         bool m_abandoned = false;
         std::optional<DownloadRow> m_made; // the download record this writer made
-
-    public:
-        struct TextCache {
-            QString text;
-            QByteArray utf8;
-            int length = 0;
-        };
-
-    private:
-        TextCache m_text[3]; // EventString, ProgName, WindUnits
     };
     // A new download record for craneId (DateTime = now) and its event rows, in one
     // transaction: the rows carry the number the insert returned. Raises EDatabaseError

@@ -1,6 +1,7 @@
 #include "core/db/demodatabase.h"
 
 #include "core/app/errors.h"
+#include "core/db/bulkrows.h"
 #include "core/db/schema.h"
 #include "core/db/sqlite.h"
 #include "core/vocab/vocab.h"
@@ -30,23 +31,25 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
     }
 
     SqliteStatement download(db.handle(), R"(INSERT INTO "DownloadReqTable" ("CraneID", "DateTime") VALUES (?, ?))");
-    SqliteStatement event(db.handle(), EventInsertSql());
+    const std::unique_ptr<TBulkRows> eventRows = TBulkRows::OnFile(db, kEventTable, ColumnNames(CraneEventColumns()));
 
     const QStringList &alarms = HydraulicEventNames();
     const QStringList &actions = OperatorActionNames();
-    QList<QByteArray> alarmNames, actionNames;
+    QStringList alarmNames, actionNames;
     for (const QString &n : alarms)
         if (!n.trimmed().isEmpty() && !n.startsWith(QLatin1String("Spare")) && !n.startsWith(QLatin1Char('-')))
-            alarmNames << n.toUtf8();
+            alarmNames << n;
     for (const QString &n : actions)
         if (!n.trimmed().isEmpty())
-            actionNames << n.toUtf8();
+            actionNames << n;
     if (alarmNames.isEmpty())
         alarmNames << "Overload";
     if (actionNames.isEmpty())
         actionNames << "Operator Log On";
-    static const char *const programs[] = {"Main Boom", "Main Boom + Fly", "Fixed Jib 9 m", "Luffing Jib"};
-    static const char *const winds[] = {"Km/h", "m/s", "Knots", "Mph"};
+    static const QString programs[] = {QStringLiteral("Main Boom"), QStringLiteral("Main Boom + Fly"),
+                                       QStringLiteral("Fixed Jib 9 m"), QStringLiteral("Luffing Jib")};
+    static const QString winds[] = {QStringLiteral("Km/h"), QStringLiteral("m/s"), QStringLiteral("Knots"), QStringLiteral("Mph")};
+    static const QString overload = QStringLiteral("Overload");
 
     char stamp[kStoredTimeSize];
     QDateTime when = size.firstEvent;
@@ -69,53 +72,43 @@ void FillDemoDatabase(const QString &path, const DemoDatabaseSize &size)
             const double load = rated * (0.55 + double(e % 9) * 0.06) * unitFactor;
             const bool over = size.loadsByUnit && load > rated;
             const bool alarm = over || e % 5 != 4;
-            static const QByteArray overload("Overload");
-            const QByteArray &name = over ? overload
-                : alarm                   ? alarmNames[int(e / 2 % alarmNames.size())]
-                                          : actionNames[int(e % actionNames.size())];
+            const QString &name = over ? overload
+                : alarm                 ? alarmNames[int(e / 2 % alarmNames.size())]
+                                        : actionNames[int(e % actionNames.size())];
             const int code = int(e % 60);
             const bool on = over || e % 2 == 0;
-            int c = 1;
-            event.bindInt64(c++, downLoad);
-            event.bindInt64(c++, code | (alarm ? 1 : 2) << 11 | (on ? 0x8000 : 0));
-            event.bindText(c++, name);
-            event.bindInt64(c++, on ? 1 : 0);
-            WriteStoredTime(when, stamp);
-            event.bindText(c++, QByteArrayView(stamp, kStoredTimeSize));
             const int prog = int(e / 7 % 4);
-            event.bindInt64(c++, prog + 1);
-            event.bindText(c++, QByteArrayView(programs[prog]));
-            event.bindInt64(c++, prog == 1 ? 1 : 0);
-            event.bindInt64(c++, 2 + int(e % 3) * 2);
-            event.bindDouble(c++, load);
-            event.bindDouble(c++, rated);
-            event.bindDouble(c++, radius);
-            event.bindDouble(c++, 20.0 + double(e % 55));
-            event.bindDouble(c++, prog == 1 ? 10.0 + double(e % 20) : 0.0);
-            event.bindDouble(c++, 12.5 + double(e % 30));
-            event.bindDouble(c++, prog >= 2 ? 9.0 : 0.0);
-            event.bindNull(c++);
-            event.bindNull(c++);
-            event.bindDouble(c++, 14.0 + double(e % 40) * 0.8);
-            event.bindInt64(c++, int(e % 11 == 0));
-            event.bindInt64(c++, int(e % 13 == 0));
-            for (int t = 0; t < 6; ++t)
-                event.bindDouble(c++, t < teleSections ? 6.5 + double((e + t) % 8) : -1.0);
-            for (int t = 0; t < 6; ++t)
-                event.bindInt64(c++, t < teleSections ? int((e * 7 + t * 13) % 101) : -1);
-            event.bindText(c++, QByteArrayView(winds[d % 4]));
-            event.bindDouble(c++, 45.0);
-            event.bindDouble(c++, double(e % 50) * 0.9);
-            for (int o = 0; o < 4; ++o)
-                event.bindNull(c++);
-            if (c - 1 != event.parameterCount())
-                throw EDatabaseError(QStringLiteral("The demo event row binds %1 values; the statement has %2.")
-                                         .arg(c - 1)
-                                         .arg(event.parameterCount()));
-            event.run("event");
+            CraneEventRow r;
+            r.LogEvent = code | (alarm ? 1 : 2) << 11 | (on ? 0x8000 : 0);
+            r.EventString = name;
+            r.EventState = on;
+            r.DateTime = when;
+            r.Program = qint16(prog + 1);
+            r.ProgName = programs[prog];
+            r.FlyFitted = prog == 1;
+            r.Reeving = qint16(2 + int(e % 3) * 2);
+            r.LiftedLoad = load;
+            r.RatedCap = rated;
+            r.Radius = radius;
+            r.MainAngle = 20.0 + double(e % 55);
+            r.AuxAngle = prog == 1 ? 10.0 + double(e % 20) : 0.0;
+            r.TotalLength = 12.5 + double(e % 30);
+            r.JibLength = prog >= 2 ? 9.0 : 0.0;
+            r.TipHeight = 14.0 + double(e % 40) * 0.8;
+            r.RollerSw = e % 11 == 0;
+            r.KeySw = e % 13 == 0;
+            for (int t = 0; t < 6; ++t) {
+                r.TeleLength[t] = t < teleSections ? 6.5 + double((e + t) % 8) : -1.0;
+                r.TelePerc[t] = qint16(t < teleSections ? int((e * 7 + t * 13) % 101) : -1);
+            }
+            r.WindUnits = winds[d % 4];
+            r.WindLimit = 45.0;
+            r.WindSpeed = double(e % 50) * 0.9;
+            WriteEventRow(*eventRows, downLoad, r);
             when = when.addSecs(61 + e % 29);
         }
         when = size.daysBetweenDownloads > 0 ? when.addDays(size.daysBetweenDownloads) : madeAt.addSecs(7200);
     }
+    eventRows->Finish();
     transaction.commit();
 }

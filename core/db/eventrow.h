@@ -7,7 +7,7 @@
 
 struct CraneEventRow {
     qint32 DownLoad = 0; // the data module's writer stores the newest download number instead
-    std::optional<qint16> LogEvent;
+    std::optional<qint32> LogEvent; // the event word as logged (0-65535); imports leave it empty
     QString EventString; // null: left empty
     bool EventState = false;
     QDateTime DateTime;

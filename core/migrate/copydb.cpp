@@ -1,5 +1,6 @@
 #include "core/migrate/copydb.h"
 
+#include "core/db/bulkrows.h"
 #include "core/db/engine.h"
 #include "core/db/location.h"
 #include "core/db/schema.h"
@@ -18,40 +19,12 @@ namespace {
 
 constexpr qint64 kProgressEvery = 4096;
 
-// A value as the SQLite file keeps it: the storage class follows the value, as it did in the
-// source.
-void bindValue(SqliteStatement &s, int p, const QVariant &v)
+// A row as read, each value kept in the storage class it had in the source.
+void writeRow(TBulkRows &out, const QSqlQuery &source, int columns)
 {
-    if (v.isNull()) {
-        s.bindNull(p);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        s.bindInt64(p, v.toLongLong());
-        break;
-    case QMetaType::Bool:
-        s.bindInt64(p, v.toBool() ? 1 : 0);
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        s.bindDouble(p, v.toDouble());
-        break;
-    case QMetaType::QByteArray:
-        s.bindBlob(p, v.toByteArray());
-        break;
-    case QMetaType::QDateTime:
-        s.bindText(p, StoredTimeText(v.toDateTime()).toUtf8());
-        break;
-    default:
-        s.bindText(p, v.toString().toUtf8());
-        break;
-    }
+    for (int i = 0; i < columns; ++i)
+        out.Value(source.value(i));
+    out.EndRow();
 }
 
 // One table to copy: its name on both sides and its columns (source names, target names).
@@ -110,7 +83,7 @@ public:
     }
     ~SqliteTarget() override
     {
-        m_rows.finalize();
+        m_rows.reset();
         m_transaction.reset();
         m_db.reset();
         if (!m_done)
@@ -135,24 +108,13 @@ public:
         m_db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(t.target), defs.join(QStringLiteral(", "))).toUtf8().constData());
     }
 
-    void beginRows(const TablePlan &t) override
+    void beginRows(const TablePlan &t) override { m_rows = TBulkRows::OnFile(*m_db, t.target, t.targetColumns); }
+    void row(const QSqlQuery &source, int columns) override { writeRow(*m_rows, source, columns); }
+    void endRows() override
     {
-        QStringList cols, marks;
-        for (const QString &c : t.targetColumns) {
-            cols << QuotedSqlName(c);
-            marks << QStringLiteral("?");
-        }
-        m_rows = SqliteStatement(m_db->handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                   .arg(QuotedSqlName(t.target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                                   .toUtf8());
+        m_rows->Finish();
+        m_rows.reset();
     }
-    void row(const QSqlQuery &source, int columns) override
-    {
-        for (int i = 0; i < columns; ++i)
-            bindValue(m_rows, i + 1, source.value(i));
-        m_rows.run("Writing the copy");
-    }
-    void endRows() override { m_rows.finalize(); }
 
     QList<qint64> figures(const QString &sql) override
     {
@@ -190,40 +152,10 @@ private:
     QString m_temp;
     std::unique_ptr<SqliteConnection> m_db;
     std::optional<SqliteTransaction> m_transaction;
-    SqliteStatement m_rows;
+    std::unique_ptr<TBulkRows> m_rows;
     QStringList m_tables;
     bool m_done = false;
 };
-
-// One value as a field of COPY's text format.
-void copyValue(QByteArray &line, const QVariant &v, bool bytes)
-{
-    if (v.isNull()) {
-        line += "\\N";
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        line += v.toBool() ? '1' : '0';
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        line += QByteArray::number(v.toDouble(), 'g', 17);
-        return;
-    case QMetaType::QByteArray:
-        if (bytes) {
-            line += "\\\\x" + v.toByteArray().toHex();
-            return;
-        }
-        break;
-    case QMetaType::QDateTime:
-        DbEngine::CopyField(line, StoredTimeText(v.toDateTime()).toUtf8());
-        return;
-    default:
-        break;
-    }
-    DbEngine::CopyField(line, v.toString().toUtf8());
-}
 
 // An empty database on a server, filled in one transaction; nobody else writes to the
 // program's tables until it commits.
@@ -269,27 +201,13 @@ public:
         m_bytes.clear();
         for (int i = 0; i < t.targetColumns.size(); ++i)
             m_bytes << (m_db.Dialect().ColumnType(t.sourceTypes[i]) == m_db.Dialect().ColumnType(QStringLiteral("BLOB")));
-        m_db.CopyBegin(t.target, t.targetColumns);
+        m_rows = TBulkRows::OnEngine(m_db, t.target, t.targetColumns, m_bytes);
     }
-    void row(const QSqlQuery &source, int columns) override
-    {
-        for (int i = 0; i < columns; ++i) {
-            if (i > 0)
-                m_lines += '\t';
-            copyValue(m_lines, source.value(i), m_bytes.value(i));
-        }
-        m_lines += '\n';
-        if (m_lines.size() > (1 << 18)) {
-            m_db.CopyPut(m_lines);
-            m_lines.clear();
-        }
-    }
+    void row(const QSqlQuery &source, int columns) override { writeRow(*m_rows, source, columns); }
     void endRows() override
     {
-        if (!m_lines.isEmpty())
-            m_db.CopyPut(m_lines);
-        m_lines.clear();
-        m_db.CopyEnd();
+        m_rows->Finish();
+        m_rows.reset();
     }
 
     QList<qint64> figures(const QString &sql) override { return readFigures(m_db, sql); }
@@ -306,7 +224,7 @@ private:
     std::optional<DbTransaction> m_transaction;
     QStringList m_present;
     QList<bool> m_bytes;
-    QByteArray m_lines;
+    std::unique_ptr<TBulkRows> m_rows;
 };
 
 // The check query of one table: rows, the non-empty values of each column, sum of DownLoad.

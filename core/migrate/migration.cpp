@@ -1,5 +1,6 @@
 #include "core/migrate/migration.h"
 
+#include "core/db/bulkrows.h"
 #include "core/db/engine.h"
 #include "core/db/schema.h"
 #include "core/db/sqlite.h"
@@ -226,15 +227,7 @@ MigratedTable Converter::copy(SourceTable &src)
     if (!src.ours)
         exec(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedSqlName(src.targetName), createCols.join(QStringLiteral(", "))));
 
-    QStringList quotedCols;
-    QStringList marks;
-    for (const QString &t : targetCols) {
-        quotedCols << QuotedSqlName(t);
-        marks << QStringLiteral("?");
-    }
-    SqliteStatement insert(m_db.handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(QuotedSqlName(src.targetName), quotedCols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                               .toUtf8());
+    const std::unique_ptr<TBulkRows> insert = TBulkRows::OnFile(m_db, src.targetName, targetCols);
 
     QList<qint64> nonEmpty(cols.size(), 0);
     qint64 downLoadSum = 0;
@@ -242,24 +235,22 @@ MigratedTable Converter::copy(SourceTable &src)
     char dateText[kStoredTimeSize];
     report(src.targetName);
     while (jet.next()) {
-        insert.reset();
         for (int i = 0; i < cols.size(); ++i) {
             const JetValue &v = jet.value(i);
-            const int p = i + 1;
             if (v.kind != JetValue::Null)
                 ++nonEmpty[i];
             switch (v.kind) {
             case JetValue::Null:
-                insert.bindNull(p);
+                insert->Null();
                 break;
             case JetValue::Integer:
             case JetValue::Boolean:
-                insert.bindInt64(p, v.integer);
+                insert->Int(v.integer);
                 if (i == downLoadCol)
                     downLoadSum += v.integer;
                 break;
             case JetValue::Real:
-                insert.bindDouble(p, v.real);
+                insert->Real(v.real);
                 break;
             case JetValue::DateTime:
                 if (!JetDateTimeText(v.real, dateText))
@@ -267,18 +258,18 @@ MigratedTable Converter::copy(SourceTable &src)
                                              .arg(rows + 1)
                                              .arg(src.targetName, cols[i].name)
                                              .arg(v.real, 0, 'g', 17));
-                insert.bindText(p, QByteArrayView(dateText, kStoredTimeSize));
+                insert->Utf8(QByteArrayView(dateText, kStoredTimeSize));
                 break;
             case JetValue::Text:
-                insert.bindText(p, v.bytes);
+                insert->Utf8(v.bytes);
                 break;
             case JetValue::Blob:
-                insert.bindBlob(p, v.bytes);
+                insert->Bytes(v.bytes);
                 break;
             }
         }
         try {
-            insert.run("Writing the new database");
+            insert->EndRow();
         } catch (const EDatabaseError &) {
             throw EDatabaseError(QStringLiteral("Row %1 of table %2 could not be written: %3")
                                      .arg(rows + 1)
@@ -300,9 +291,9 @@ MigratedTable Converter::copy(SourceTable &src)
     // The checks read the new table back: one pass counts rows, the non-empty values of every
     // column and the sum of the download numbers.
     QStringList counts{QStringLiteral("count(*)")};
-    for (const QString &q : quotedCols)
-        counts << QStringLiteral("count(%1)").arg(q);
-    counts << (downLoadCol >= 0 ? QStringLiteral("sum(%1)").arg(quotedCols[downLoadCol]) : QStringLiteral("0"));
+    for (const QString &c : targetCols)
+        counts << QStringLiteral("count(%1)").arg(QuotedSqlName(c));
+    counts << (downLoadCol >= 0 ? QStringLiteral("sum(%1)").arg(QuotedSqlName(targetCols[downLoadCol])) : QStringLiteral("0"));
     SqliteStatement check(m_db.handle(), QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), QuotedSqlName(src.targetName)).toUtf8());
     if (!check.next("Checking the new database"))
         throw EDatabaseError(QStringLiteral("Checking the new database: no figures were read."));

@@ -1,6 +1,7 @@
 // The same database behaviour on both kinds of database: an SQLite file and a PostgreSQL
 // server (the run's throw-away test server).
 #include "core/app/errors.h"
+#include "core/db/bulkrows.h"
 #include "core/db/serverpassword.h"
 #include "core/db/storedtime.h"
 #include "core/db/transaction.h"
@@ -151,7 +152,7 @@ private slots:
                 field = qint16(place(name) + 100 * r);
                 want[QLatin1String(name)] = QString::number(field);
             };
-            auto optInteger = [&](const char *name, std::optional<qint16> &field) {
+            auto optInteger = [&](const char *name, auto &field) {
                 qint16 v = 0;
                 integer(name, v);
                 field = v;
@@ -221,6 +222,29 @@ private slots:
 
     // A wall-clock time that the reading machine's zone skips (spring forward) reads back
     // as stored, in the viewer's download list as in any query.
+    // A row of the wrong width would put values under other columns: it is refused before
+    // anything of it is stored, and the transaction stores none of the rows.
+    void bulkRowOfWrongWidthIsRefused_data() { backendRows(); }
+    void bulkRowOfWrongWidthIsRefused()
+    {
+        BackendDb db;
+        JT_OPEN_BACKEND(db);
+        DbEngine &e = db.dm.Engine();
+        {
+            DbTransaction tx(e, DbTransaction::Write);
+            auto rows = TBulkRows::OnEngine(e, kEquipmentTable, {QStringLiteral("SerialNumber"), QStringLiteral("Description")});
+            rows->Text(QStringLiteral("A1"));
+            rows->Text(QStringLiteral("fine"));
+            rows->EndRow();
+            rows->Text(QStringLiteral("A2"));
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows->EndRow());
+            rows->Text(QStringLiteral("A3"));
+            rows->Text(QStringLiteral("two"));
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows->Text(QStringLiteral("three")));
+        }
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "EquipmentTable")")).toInt(), 0);
+    }
+
     void skippedLocalTimeReadsBack_data() { backendRows(); }
     void skippedLocalTimeReadsBack()
     {
