@@ -1,5 +1,6 @@
 #include "gui/views/dbviewerpage.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/guard.h"
 #include "core/app/paths.h"
@@ -226,6 +227,14 @@ bool TDatabaseViewerPage::event(QEvent *e)
         if (m_countPending)
             QTimer::singleShot(0, this, [this] { Guarded([this] { startCount(); }); });
     }
+    if (e->type() == QEvent::Resize) {
+        // The window is fitted to the screen after the grid was filled: the current row (the
+        // newest download at the start) must not be left below the grid's new bottom.
+        const bool done = QWidget::event(e);
+        if (EventDBGrid->currentIndex().isValid())
+            EventDBGrid->scrollTo(EventDBGrid->currentIndex());
+        return done;
+    }
     return QWidget::event(e);
 }
 
@@ -446,7 +455,7 @@ void TDatabaseViewerPage::LogFileRefresh()
     LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5")
                             .arg(row->DownLoad)
                             .arg(f->FileName, locale.toString(f->FileSize),
-                                 FormatDateTime(f->ReadTime),
+                                 LocaleDateTime(f->ReadTime),
                                  QString::fromLatin1(f->Sha256)));
 }
 
