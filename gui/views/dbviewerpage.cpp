@@ -1,5 +1,6 @@
 #include "gui/views/dbviewerpage.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/guard.h"
 #include "core/app/paths.h"
@@ -227,6 +228,14 @@ bool TDatabaseViewerPage::event(QEvent *e)
         if (m_countPending)
             QTimer::singleShot(0, this, [this] { Guarded([this] { startCount(); }); });
     }
+    if (e->type() == QEvent::Resize) {
+        // The window is fitted to the screen after the grid was filled: the current row (the
+        // newest download at the start) must not be left below the grid's new bottom.
+        const bool done = QWidget::event(e);
+        if (EventDBGrid->currentIndex().isValid())
+            EventDBGrid->scrollTo(EventDBGrid->currentIndex());
+        return done;
+    }
     return QWidget::event(e);
 }
 
@@ -443,7 +452,7 @@ void TDatabaseViewerPage::LogFileRefresh()
         if (const std::optional<DownloadJournalStatus> j = DownloadStatus(m_dm->Engine(), row->DownLoad))
             journalLine = QStringLiteral("Journal: %1 by %2 on %3, %4")
                               .arg(j->Action == QLatin1String(journal::kFound) ? QStringLiteral("found") : QStringLiteral("read"),
-                                   j->UserName, FormatDateTime(j->DateTime),
+                                   j->UserName, LocaleDateTime(j->DateTime),
                                    j->Unchanged ? QStringLiteral("unchanged") : QStringLiteral("changed"));
     } catch (const EDatabaseError &) {
         journalLine = QStringLiteral("Journal: could not be read");
@@ -459,7 +468,7 @@ void TDatabaseViewerPage::LogFileRefresh()
     LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5\n%6")
                             .arg(row->DownLoad)
                             .arg(f->FileName, locale.toString(f->FileSize),
-                                 FormatDateTime(f->ReadTime),
+                                 LocaleDateTime(f->ReadTime),
                                  QString::fromLatin1(f->Sha256), journalLine));
 }
 
