@@ -1,8 +1,9 @@
 // jibtracer-cli evidence and verify: a download's events with their evidence sheet, and the
-// check of the backed-up log files against what was read.
+// check of the backed-up log files against what was read and of the rows against the journal.
 #include "cli/dbcli.h"
 
 #include "core/app/paths.h"
+#include "core/db/journal.h"
 #include "core/logfile/evidence.h"
 
 namespace {
@@ -46,7 +47,16 @@ int verify(const CliArgs &a)
         allIntact = allIntact && c.ok();
     }
     cliOut(BackupChecksSummary(checks));
-    return allIntact ? kExitOk : kExitFailed;
+    // The rows themselves against the digests taken when they were written, and the journal
+    // against itself (and against a head kept elsewhere, when given).
+    const JournalCheck journal = VerifyJournal(dm->Engine(), a.value(QStringLiteral("--head")));
+    for (const QString &p : journal.Problems)
+        cliOut(p);
+    cliOut(journal.ok() ? QStringLiteral("Journal: %1 entries, %2 downloads unchanged.").arg(journal.Entries).arg(journal.Downloads)
+                        : QStringLiteral("Journal: %1 problem(s) in %2 entries.").arg(journal.Problems.size()).arg(journal.Entries));
+    if (a.has(QStringLiteral("--print-head")))
+        cliOut(QStringLiteral("Head: %1").arg(journal.Head));
+    return allIntact && journal.ok() ? kExitOk : kExitFailed;
 }
 
 } // namespace
@@ -63,11 +73,14 @@ JT_CLI_COMMAND(CliCommand{
 
 JT_CLI_COMMAND(CliCommand{
     QStringLiteral("verify"),
-    QStringLiteral("verify [--download N] [--folder DIR] [--all] [--db FILE]"),
-    QStringLiteral("Checks the backed-up log files against the fingerprints taken when they were read (exit 1 on any fault)."),
+    QStringLiteral("verify [--download N] [--folder DIR] [--all] [--print-head] [--head H] [--db FILE]"),
+    QStringLiteral("Checks the backed-up log files against the fingerprints taken when they were read, the journal's "
+                   "chain, and every download's rows against the digest the journal holds (exit 1 on any fault)."),
     {kDbOption,
      {QStringLiteral("--download"), QStringLiteral("N"), QStringLiteral("only the file of download N")},
      {QStringLiteral("--folder"), QStringLiteral("DIR"), QStringLiteral("backup folder to check (default: the program's)")},
-     {QStringLiteral("--all"), {}, QStringLiteral("list intact files too")}},
+     {QStringLiteral("--all"), {}, QStringLiteral("list intact files too")},
+     {QStringLiteral("--print-head"), {}, QStringLiteral("print the journal's head, to be kept elsewhere")},
+     {QStringLiteral("--head"), QStringLiteral("H"), QStringLiteral("a head printed earlier: the journal must still hold it")}},
     verify,
 });

@@ -1,6 +1,7 @@
 // jibtracer-cli: the desktop program's work from a shell, over the same settings and folders.
 #include "cli/cli.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/errorlog.h"
 #include "core/app/info.h"
@@ -176,6 +177,8 @@ int main(int argc, char **argv)
     // Questions take their default button unless --yes was given.
     ConsolePrompter console(parsed.has(QStringLiteral("--yes")));
     PrompterScope scope(&console);
+    // Its messages go to a terminal and into scripts: dates in them as the CSV has them.
+    SetMessageDatesIso(true);
     Info().RegPath = tInfo::kKeyPath;
     // A conversion that crashed in an earlier run left its temporary file behind.
     RemoveConversionLeftovers();

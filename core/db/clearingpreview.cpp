@@ -1,5 +1,6 @@
 #include "core/db/clearingpreview.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
@@ -61,10 +62,8 @@ ClearingPreview PreviewClearing(DbEngine &engine, const QDate &from, const QDate
 
 QString ClearingQuestion(const ClearingPreview &p, const QDate &from, const QDate &to)
 {
-    const QLocale locale;
-    const QString days = from == to ? QStringLiteral("on ") + locale.toString(from, QLocale::ShortFormat)
-                                    : QStringLiteral("from %1 to %2").arg(locale.toString(from, QLocale::ShortFormat),
-                                                                          locale.toString(to, QLocale::ShortFormat));
+    const QString days = from == to ? QStringLiteral("on ") + MessageDate(from)
+                                    : QStringLiteral("from %1 to %2").arg(MessageDate(from), MessageDate(to));
     // A long fleet would make a box taller than the screen: the first units, then how many more.
     constexpr int kNamed = 12;
     QStringList named = p.Units.mid(0, kNamed);

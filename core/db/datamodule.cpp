@@ -5,6 +5,7 @@
 #include "core/app/info.h"
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
+#include "core/db/journal.h"
 #include "core/db/schema.h"
 
 #include <QFileInfo>
@@ -106,6 +107,7 @@ void TdmDataBase::OpenDBConnection(const QString &path)
     else
         m_engine.Open(ConnectionString(path));
     EnsureIndexes(m_engine);
+    EnsureJournal(m_engine);
     // Fields added from the previous file's columns would keep this file's data sets from
     // opening: completion starts afresh, for the data sets it had been run on.
     for (tDataSet ds : {dsCrnEvent, dsEquipment, dsDownLoad}) {

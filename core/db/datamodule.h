@@ -14,6 +14,7 @@
 #include "core/db/engine.h"
 #include "core/db/eventrow.h"
 #include "core/db/fingerprint.h"
+#include "core/db/rowdigest.h"
 #include "core/db/sqlite.h"
 #include "core/db/transaction.h"
 
@@ -128,7 +129,10 @@ public:
         void abandon(); // the connection is closing: drop the rows, write no more
         TdmDataBase *m_module;
         std::optional<DbTransaction> m_tx;
-        std::unique_ptr<TBulkRows> m_rowsOut; // after m_tx: let go of before the rollback
+        std::unique_ptr<TRowDigest> m_digest; // of the download's rows, for the journal
+        std::unique_ptr<TBulkRows> m_rowsOut; // after m_tx and m_digest: let go of first
+        const char *m_action = nullptr;       // what the journal entry says was done
+        QString m_detail;
         qint32 m_downLoad = 0;
         qint64 m_rows = 0;
         bool m_abandoned = false;

@@ -69,6 +69,16 @@ QString SqlDialect::StoredTimeTextOf(const QString &column) const
     return m_backend == DbBackend::Postgres ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(column) : column;
 }
 
+QString SqlDialect::JournalLock() const
+{
+    return m_backend == DbBackend::Postgres ? QStringLiteral("SELECT pg_advisory_xact_lock(7384)") : QString();
+}
+
+QString SqlDialect::LoginQuery() const
+{
+    return m_backend == DbBackend::Postgres ? QStringLiteral("SELECT current_user") : QString();
+}
+
 const SqlDialect &FileDialect()
 {
     return SqlDialect::Of(DbBackend::Sqlite);

@@ -33,6 +33,12 @@ public:
     // zone ever shifts it on the way.
     QString StoredTimeTextOf(const QString &column) const;
 
+    // A statement that makes this transaction the only one extending the journal until it
+    // ends; empty where a writing transaction is alone anyway (SQLite's write lock).
+    QString JournalLock() const;
+    // A query for the name the database knows this login by; empty where there is none.
+    QString LoginQuery() const;
+
 private:
     explicit SqlDialect(DbBackend backend) : m_backend(backend) {}
     DbBackend m_backend;

@@ -2,6 +2,7 @@
 // records made without events.
 #include "core/db/datamodule.h"
 
+#include "core/db/journal.h"
 #include "core/db/storedtime.h"
 
 #include <QSqlQuery>
@@ -46,6 +47,7 @@ const QList<TdmDataBase::DownloadRow> &TdmDataBase::Downloads()
 qint32 TdmDataBase::AppendDownload(const QString &craneId)
 {
     std::unique_ptr<EventRowWriter> w = BeginDownload(craneId);
+    w->m_action = journal::kRecord;
     w->commit();
     return w->downLoad();
 }

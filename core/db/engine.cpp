@@ -244,7 +244,7 @@ void DbEngine::createServerSchema()
     Scalar(QStringLiteral("SELECT pg_advisory_xact_lock(7381)"));
     if (!TableNames().isEmpty())
         return;
-    for (const QString &t : RequiredTables() + QStringList{kFingerprintTable})
+    for (const QString &t : RequiredTables() + QStringList{kFingerprintTable, kJournalTable})
         for (const QString &sql : QStringList{CreateTableSql(t, Dialect())} + CreateIndexSql(t))
             Execute(sql);
     tx.commit();

@@ -5,9 +5,8 @@
 
 #include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/db/journal.h"
 #include "core/db/schema.h"
-
-
 
 std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginDownload(const QString &craneId)
 {
@@ -17,6 +16,7 @@ std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginDownload(const QS
         openDataSet(dsDownLoad);
     std::unique_ptr<EventRowWriter> w(new EventRowWriter(this));
     w->begin(0);
+    w->m_action = journal::kImport;
     const QDateTime now = currentDateTime();
     // The number this insert was given, not the newest one: another program may be
     // importing into the same database.
@@ -33,6 +33,11 @@ std::unique_ptr<TdmDataBase::EventRowWriter> TdmDataBase::BeginEventRows(qint32 
     if (!Connected())
         return w;
     w->begin(downLoad);
+    w->m_action = journal::kRows;
+    // The digest covers the download's rows: those it has already are read first (a USB
+    // download's record is made before its rows, so there are none then).
+    if (w->m_module->m_engine.Scalar(QStringLiteral(R"(SELECT 1 FROM "EventTable" WHERE "DownLoad" = ? LIMIT 1)"), {downLoad}).isValid())
+        ReadDownloadDigest(m_engine, downLoad, w->m_digest.get());
     return w;
 }
 
@@ -45,7 +50,8 @@ void TdmDataBase::EventRowWriter::begin(qint32 downLoad)
         module.openDataSet(dsCrnEvent);
     m_tx.emplace(module.m_engine);
     module.m_activeWriter = this;
-    m_rowsOut = TBulkRows::OnEngine(module.m_engine, kEventTable, ColumnNames(CraneEventColumns()));
+    m_digest = std::make_unique<TRowDigest>();
+    m_rowsOut = DigestingRows(TBulkRows::OnEngine(module.m_engine, kEventTable, ColumnNames(CraneEventColumns())), *m_digest);
     m_downLoad = downLoad;
 }
 
@@ -87,6 +93,7 @@ void TdmDataBase::EventRowWriter::StoreFingerprint(const LogFileFingerprint &f)
         QStringLiteral(R"(INSERT INTO "LogFileFingerprintTable" ("DownLoad", "FileName", "FileSize", "Sha256", "ReadTime") VALUES (?, ?, ?, ?, ?))"),
         {m_downLoad, f.FileName, f.FileSize, QString::fromLatin1(f.Sha256),
          m_made ? m_made->DateTime : currentDateTime()});
+    m_detail = QStringLiteral("log file %1, %2 bytes, SHA-256 %3").arg(f.FileName).arg(f.FileSize).arg(QString::fromLatin1(f.Sha256));
 }
 
 bool TdmDataBase::EventRowWriter::append(const CraneEventRow &r)
@@ -106,6 +113,13 @@ void TdmDataBase::EventRowWriter::commit()
         return;
     m_rowsOut->Finish();
     m_rowsOut.reset();
+    JournalEntry e;
+    e.Action = QLatin1String(m_action ? m_action : journal::kRows);
+    e.DownLoad = m_downLoad;
+    e.RowCount = m_digest->Rows();
+    e.Digest = m_digest->Hex();
+    e.Detail = m_detail;
+    AppendJournal(m_module->m_engine, {e});
     m_tx->commit();
     TdmDataBase &module = *m_module;
     module.m_activeWriter = nullptr;

@@ -12,6 +12,7 @@ const QString kDownloadReqTable = QStringLiteral("DownloadReqTable");
 const QString kEquipmentTable = QStringLiteral("EquipmentTable");
 const QString kEventTable = QStringLiteral("EventTable");
 const QString kFingerprintTable = QStringLiteral("LogFileFingerprintTable");
+const QString kJournalTable = QStringLiteral("JournalTable");
 
 const QStringList &RequiredTables()
 {
@@ -73,6 +74,23 @@ const QList<SchemaColumn> &FingerprintColumns()
     return c;
 }
 
+const QList<SchemaColumn> &JournalColumns()
+{
+    static const QList<SchemaColumn> c{
+        {"Entry", "INTEGER"},        // 1, 2, ...: a gap is an entry removed
+        {"DateTime", "DATETIME"},    // wall clock
+        {"UserName", "VARCHAR(100)"}, // the operating-system user; on a server the login
+        {"Host", "VARCHAR(100)"},
+        {"Action", "VARCHAR(30)"},
+        {"DownLoad", "INTEGER"},     // null for a change of no one download
+        {"RowCount", "INTEGER"},
+        {"Detail", "VARCHAR(255)"},
+        {"Digest", "CHAR(64)"},      // the download's rows after the change (core/db/rowdigest.h)
+        {"Hash", "CHAR(64)"},        // chains the entry to the one before (core/db/journal.h)
+    };
+    return c;
+}
+
 QStringList ColumnNames(const QList<SchemaColumn> &columns)
 {
     QStringList names;
@@ -101,12 +119,14 @@ const QList<SchemaColumn> *SchemaColumnsOf(const QString &table)
         return &CraneEventColumns();
     if (table.compare(kFingerprintTable, Qt::CaseInsensitive) == 0)
         return &FingerprintColumns();
+    if (table.compare(kJournalTable, Qt::CaseInsensitive) == 0)
+        return &JournalColumns();
     return nullptr;
 }
 
 QString SchemaTableName(const QString &table)
 {
-    for (const QString &t : RequiredTables() + QStringList{kFingerprintTable})
+    for (const QString &t : RequiredTables() + QStringList{kFingerprintTable, kJournalTable})
         if (t.compare(table, Qt::CaseInsensitive) == 0)
             return t;
     return {};
@@ -147,6 +167,10 @@ QStringList CreateIndexSql(const QString &table)
     if (table.compare(kFingerprintTable, Qt::CaseInsensitive) == 0)
         return {QStringLiteral(R"(CREATE INDEX IF NOT EXISTS LogFileFingerprintTable_Sha256 ON "LogFileFingerprintTable" ("Sha256"))"),
                 QStringLiteral(R"(CREATE INDEX IF NOT EXISTS LogFileFingerprintTable_DownLoad ON "LogFileFingerprintTable" ("DownLoad"))")};
+    if (table.compare(kJournalTable, Qt::CaseInsensitive) == 0)
+        // Unique: two writers that both took the same place would fail rather than fork.
+        return {QStringLiteral(R"(CREATE UNIQUE INDEX IF NOT EXISTS JournalTable_Entry ON "JournalTable" ("Entry"))"),
+                QStringLiteral(R"(CREATE INDEX IF NOT EXISTS JournalTable_DownLoad ON "JournalTable" ("DownLoad"))")};
     return {};
 }
 
@@ -244,7 +268,7 @@ void CreateEmptyDatabase(const QString &path)
         SqliteConnection db(path, SqliteConnection::Create);
         db.exec("PRAGMA journal_mode=WAL");
         SqliteTransaction transaction(db.handle());
-        for (const QString &table : RequiredTables())
+        for (const QString &table : RequiredTables() + QStringList{kJournalTable})
             for (const QString &sql : QStringList{CreateTableSql(table)} + CreateIndexSql(table))
                 db.exec(sql.toUtf8().constData());
         transaction.commit();

@@ -25,6 +25,9 @@ extern const QString kEventTable;       // "EventTable"
 // name, size and SHA-256, and when it was read. Not one of the three tables the start-up
 // check looks for: the first import into a file makes it.
 extern const QString kFingerprintTable; // "LogFileFingerprintTable"
+// Every change the program made to the records, chained (core/db/journal.h). New databases
+// have it; the first start on an older one makes it.
+extern const QString kJournalTable; // "JournalTable"
 
 // The three tables in the order the start-up check tests them.
 const QStringList &RequiredTables();
@@ -39,13 +42,14 @@ const QList<SchemaColumn> &CraneEventColumns();
 const QList<SchemaColumn> &DownloadReqColumns();
 const QList<SchemaColumn> &EquipmentColumns();
 const QList<SchemaColumn> &FingerprintColumns();
+const QList<SchemaColumn> &JournalColumns();
 QStringList ColumnNames(const QList<SchemaColumn> &columns);
 // INSERT INTO EventTable naming every crane column in CraneEventColumns() order, one "?"
 // each: writers bind CraneEventColumns().size() values, in that order.
 QByteArray EventInsertSql();
 
-// The columns of one of the three tables or the fingerprint table (case ignored); null for
-// another name.
+// The columns of one of the three tables, the fingerprint or the journal table (case
+// ignored); null for another name.
 const QList<SchemaColumn> *SchemaColumnsOf(const QString &table);
 // The program's spelling of one of its tables (case ignored); empty for another name.
 QString SchemaTableName(const QString &table);

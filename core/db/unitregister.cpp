@@ -1,5 +1,6 @@
 // The unit register (EquipmentTable) and the unit lookup.
 #include "core/db/datamodule.h"
+#include "core/db/journal.h"
 #include "core/db/schema.h"
 
 #include "core/app/errors.h"
@@ -85,6 +86,11 @@ bool TdmDataBase::AddUnit(const QString &serialNumber, const QString &descriptio
         if (!duplicate) {
             m_engine.Execute(QStringLiteral(R"(INSERT INTO "EquipmentTable" ("SerialNumber", "Description") VALUES (?, ?))"),
                              {serialNumber, description.isNull() ? QVariant() : QVariant(description)});
+            JournalEntry e;
+            e.Action = QLatin1String(journal::kUnitAdded);
+            e.RowCount = 1;
+            e.Detail = QStringLiteral("unit %1 (%2)").arg(serialNumber, description);
+            AppendJournal(m_engine, {e});
             transaction.commit();
         }
     }
@@ -111,7 +117,20 @@ bool TdmDataBase::SetDescription(qint64 rowId, const QString &description)
 
 bool TdmDataBase::DeleteUnit(qint64 rowId)
 {
-    const int n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE rowid = ?)"), {rowId});
+    int n = 0;
+    {
+        DbTransaction transaction(m_engine);
+        const QString serial = m_engine.Scalar(QStringLiteral(R"(SELECT "SerialNumber" FROM "EquipmentTable" WHERE rowid = ?)"), {rowId}).toString();
+        n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE rowid = ?)"), {rowId});
+        if (n > 0) {
+            JournalEntry e;
+            e.Action = QLatin1String(journal::kUnitRemoved);
+            e.RowCount = n;
+            e.Detail = QStringLiteral("unit %1").arg(serial);
+            AppendJournal(m_engine, {e});
+        }
+        transaction.commit();
+    }
     if (n > 0)
         emit equipmentChanged();
     return n > 0;
@@ -119,7 +138,19 @@ bool TdmDataBase::DeleteUnit(qint64 rowId)
 
 int TdmDataBase::RemoveUnit(const QString &serialNumber)
 {
-    const int n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE "SerialNumber" = ?)"), {serialNumber});
+    int n = 0;
+    {
+        DbTransaction transaction(m_engine);
+        n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE "SerialNumber" = ?)"), {serialNumber});
+        if (n > 0) {
+            JournalEntry e;
+            e.Action = QLatin1String(journal::kUnitRemoved);
+            e.RowCount = n;
+            e.Detail = QStringLiteral("unit %1").arg(serialNumber);
+            AppendJournal(m_engine, {e});
+        }
+        transaction.commit();
+    }
     if (n > 0)
         emit equipmentChanged();
     return n;

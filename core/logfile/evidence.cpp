@@ -2,6 +2,7 @@
 
 #include "core/app/clock.h"
 #include "core/app/companyblock.h"
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/paths.h"
 #include "core/app/version.h"
@@ -24,7 +25,7 @@ namespace {
 
 QString timeText(const QDateTime &dt)
 {
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("unknown");
+    return dt.isValid() ? IsoDateTime(dt) : QStringLiteral("unknown");
 }
 
 // SHA-256 and size of a file as it lies on the disk; nullopt when it cannot be read.

@@ -1,5 +1,6 @@
 #include "core/logfile/importer.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 #include "core/app/info.h"
@@ -41,14 +42,9 @@ QString quoted(const QString &path)
     return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
 }
 
-QString shownTime(const QDateTime &dt)
-{
-    return QLocale().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
-}
-
 QString alreadyRead(const LogFileFingerprint &seen)
 {
-    return QStringLiteral("This log file was already read as download %1 on %2.").arg(seen.DownLoad).arg(shownTime(seen.ReadTime));
+    return QStringLiteral("This log file was already read as download %1 on %2.").arg(seen.DownLoad).arg(MessageDateTime(seen.ReadTime));
 }
 
 // The file name without its folder, from the path's own bytes.

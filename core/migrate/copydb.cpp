@@ -129,7 +129,7 @@ public:
 
     void finish(qint64 largestDownLoad) override
     {
-        for (const QString &table : RequiredTables() + QStringList{kFingerprintTable})
+        for (const QString &table : RequiredTables() + QStringList{kFingerprintTable, kJournalTable})
             if (m_tables.contains(table))
                 for (const QString &sql : CreateIndexSql(table))
                     m_db->exec(sql.toUtf8().constData());
@@ -278,15 +278,18 @@ CopyDbReport CopyDatabase(const QString &source, const QString &target, Migratio
     // The program's tables first, in the start-up check's order, then any others.
     QList<TablePlan> plans;
     const QStringList names = from.TableNames();
-    for (const QString &ours : RequiredTables() + QStringList{kFingerprintTable}) {
+    for (const QString &ours : RequiredTables() + QStringList{kFingerprintTable, kJournalTable}) {
         TablePlan t;
         t.target = ours;
         t.ours = true;
         for (const QString &n : names)
             if (n.compare(ours, Qt::CaseInsensitive) == 0)
                 t.source = n;
-        if (t.source.isEmpty() && ours == kFingerprintTable)
-            continue; // made by the first import; a copy without one stays without
+        // Made by the first import, or begun by the first start on an older database: a copy
+        // without one stays without. The journal is copied as it is, its chain and the
+        // digests unbroken, since the rows keep their order.
+        if (t.source.isEmpty() && (ours == kFingerprintTable || ours == kJournalTable))
+            continue;
         plans << t;
     }
     for (const QString &n : names)

@@ -1,6 +1,7 @@
 // Binding a layout to the report's variables and data sets, and the values its texts print.
 #include "core/reports/reportbound.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/db/storedtime.h"
 #include "core/views/eventformat.h"
@@ -47,8 +48,8 @@ QString plain(const QVariant &v)
     if (v.isNull() || !v.isValid())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: return FormatDateTime(v.toDateTime());
+    case QMetaType::QDate: return LocaleDate(v.toDate());
+    case QMetaType::QDateTime: return LocaleDateTime(v.toDateTime());
     case QMetaType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
     default: return v.toString();
     }
@@ -188,7 +189,7 @@ QString formatted(const TReport::Bound::Ref &r, const QVariant &v, const ReportF
     switch (format.kind) {
     case ReportFormat::Auto:
         if (r.kind == ReportRef::Time)
-            return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+            return LocaleTime(v.toTime());
         if (r.autoKind >= 0 && EventColumnKind(r.autoKind) != EventColumnKind::DateTime) {
             const QString wind = r.windField >= 0 ? r.dataSet->value(r.windField).toString() : QString();
             return FormatEventValue(EventColumnKind(r.autoKind), v, wind);

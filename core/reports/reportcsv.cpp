@@ -2,6 +2,7 @@
 // printed with the front matter's lists in a second file.
 #include "core/reports/report.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/db/csvtext.h"
 #include "core/db/storedtime.h"
@@ -23,7 +24,7 @@ QString csvValue(const QString &field, const QVariant &v, bool oneLine = false)
     if (time || v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = ParseStoredTime(v);
         if (dt.isValid())
-            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return IsoDateTime(dt);
     }
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'g', 15);

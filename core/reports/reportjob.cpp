@@ -166,7 +166,8 @@ void addInspectionCover(ReportJob &job, const ReportRequest &request)
         totals.insert(m.Unit, m);
     QHash<QString, qint64> events;
     {
-        const ReportStatement st = EventCountsStatement(request.allDates, request.from, request.to);
+        const ReportStatement st = EventCountsStatement(request.allDates, request.from, request.to,
+                                                        request.allEquipment ? QString() : request.plantId);
         QSqlQuery q = e.Query(st.sql, st.params);
         while (q.next())
             events.insert(q.value(0).toString(), q.value(1).toLongLong());

@@ -2,6 +2,8 @@
 
 #include "core/db/storedtime.h"
 
+#include <QStringList>
+
 // Names are quoted as the tables were made: a server keeps them in this case only when asked.
 const QString &ReportColumns()
 {
@@ -88,14 +90,23 @@ ReportStatement WithColumns(const ReportStatement &events, const QString &column
     return {head + QStringLiteral(", ") + columns + events.sql.mid(head.size()), params + events.params};
 }
 
-ReportStatement EventCountsStatement(bool allDates, const QDate &from, const QDate &to)
+ReportStatement EventCountsStatement(bool allDates, const QDate &from, const QDate &to, const QString &plantId)
 {
-    const QString head = QStringLiteral(R"(SELECT "DownloadReqTable"."CraneID", COUNT(*) AS "Events" FROM "EventTable" INNER JOIN )"
-                                        R"("DownloadReqTable" ON "EventTable"."DownLoad" = "DownloadReqTable"."DownLoad")");
-    const QString group = QStringLiteral(R"( GROUP BY "DownloadReqTable"."CraneID")");
-    if (allDates)
-        return {head + group, {}};
-    return {head + QStringLiteral(" WHERE ") + kDayRange + group, DayRangeBounds(from, to)};
+    QString sql = QStringLiteral(R"(SELECT "DownloadReqTable"."CraneID", COUNT(*) AS "Events" FROM "EventTable" INNER JOIN )"
+                                 R"("DownloadReqTable" ON "EventTable"."DownLoad" = "DownloadReqTable"."DownLoad")");
+    QStringList where;
+    QVariantList params;
+    if (!allDates) {
+        where << kDayRange;
+        params += DayRangeBounds(from, to);
+    }
+    if (!plantId.isNull()) {
+        where << QStringLiteral(R"("DownloadReqTable"."CraneID" = ?)");
+        params << plantId;
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return {sql + QStringLiteral(R"( GROUP BY "DownloadReqTable"."CraneID")"), params};
 }
 
 ReportStatement CoveredDownloadsStatement(bool allEquipment, const QString &plantId, bool allDates, const QDate &from,

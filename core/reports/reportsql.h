@@ -26,9 +26,9 @@ ReportStatement UnregisteredDownloadsStatement();
 // A statement of the events with more columns after the shared select list, their
 // parameters coming first (the select list precedes the WHERE).
 ReportStatement WithColumns(const ReportStatement &events, const QString &columns, const QVariantList &params);
-// Event rows per CraneID (the downloads' serial numbers, registered or not) in the days.
-// Columns: CraneID, Events.
-ReportStatement EventCountsStatement(bool allDates, const QDate &from = {}, const QDate &to = {});
+// Event rows per CraneID (the downloads' serial numbers, registered or not) in the days; of
+// one serial number only when plantId is given. Columns: CraneID, Events.
+ReportStatement EventCountsStatement(bool allDates, const QDate &from = {}, const QDate &to = {}, const QString &plantId = {});
 // The downloads with events in the days, of one unit (plantId) or of every registered unit,
 // with the log file each was read from when its fingerprint was kept (withFiles: the
 // fingerprint table exists). Columns: DownLoad, CraneID, DownloadTime, FileName, Sha256,

@@ -1,5 +1,6 @@
 #include "core/views/downloadsmodel.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errorlog.h"
 #include "core/app/errors.h"
 
@@ -93,11 +94,11 @@ QVariant DownloadsModel::data(const QModelIndex &index, int role) const
         case colDateTime: {
             QString &text = m_dateText[index.row()];
             if (text.isNull())
-                text = FormatDateTime(r.DateTime);
+                text = LocaleDateTime(r.DateTime);
             return text;
         }
-        case colFirstEvent: return FormatDateTime(span(index.row()).first);
-        case colLastEvent: return FormatDateTime(span(index.row()).last);
+        case colFirstEvent: return LocaleDateTime(span(index.row()).first);
+        case colLastEvent: return LocaleDateTime(span(index.row()).last);
         case colEvents: return QLocale().toString(span(index.row()).events);
         }
         break;

@@ -1,5 +1,6 @@
 #include "core/views/eventformat.h"
 
+#include "core/app/datetext.h"
 #include "core/db/schema.h"
 #include "core/db/storedtime.h"
 
@@ -105,38 +106,12 @@ int TeleLengthColumnOf(int column)
     return EventColumnIndex(field);
 }
 
-QString LocaleTimeFormat()
-{
-    // The locale's long time names the zone ("t"); a unit's clock has none, and the stored
-    // wall clock travels as a UTC time only for want of a zone-less type. Seconds stay.
-    const QString f = QLocale().timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (const QChar c : f) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t'))
-            continue;
-        out += c;
-    }
-    out = out.simplified();
-    return out.isEmpty() ? QStringLiteral("HH:mm:ss") : out;
-}
-
-QString FormatDateTime(const QDateTime &dt)
-{
-    if (!dt.isValid())
-        return {};
-    const QLocale locale;
-    return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(dt.time(), LocaleTimeFormat());
-}
-
 QString FormatStoredDateTime(const QVariant &value)
 {
     if (value.isNull())
         return {};
     const QDateTime dt = ParseStoredTime(value);
-    return dt.isValid() ? FormatDateTime(dt) : value.toString();
+    return dt.isValid() ? LocaleDateTime(dt) : value.toString();
 }
 
 QString FormatEventValue(EventColumnKind kind, const QVariant &value, const QString &windUnits)

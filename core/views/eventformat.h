@@ -48,9 +48,6 @@ QString FormatDateTimePattern(const QDateTime &dt, const QString &pattern);
 // The form reports print event times in: "01 Mar 2016 11:05:07:pm".
 inline constexpr const char *kReportDateTimePattern = "dd mmm yyyy hh:mm:ss:am/pm";
 
-// The user's long time of day without a zone (the units' clocks know none).
-QString LocaleTimeFormat();
 // A stored date-time ("yyyy-MM-dd HH:mm:ss.zzz" text) as the grids show it: the user's
 // short date and long time.
 QString FormatStoredDateTime(const QVariant &value);
-QString FormatDateTime(const QDateTime &dt);

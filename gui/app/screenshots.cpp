@@ -14,6 +14,8 @@
 #include "gui/db/clearrecrds.h"
 #include "gui/logfile/logfilegroup.h"
 #include "gui/logfile/logfilelistpage.h"
+#include "gui/logfile/importsummarydlg.h"
+#include "gui/logfile/logfilecontrol.h"
 #include "core/views/downloadlist.h"
 #include "gui/views/dbviewerpage.h"
 #include "gui/views/serialnumberfrm.h"
@@ -32,6 +34,7 @@
 #include <QPainter>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QElapsedTimer>
@@ -46,6 +49,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -88,6 +92,27 @@ bool saveScreen(const QString &folder, const QString &name)
     return screen && screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// Watches for the next modal window a handler opens and hands it to `seen` until that says it
+// is done with it (pictured, and closed or left to finish): the pictures of what a handler
+// asks or shows on its way. The watch ends with its scope.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<bool(QWidget *)> seen)
+    {
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, seen] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && seen(modal))
+                m_timer.stop();
+        });
+        m_timer.start();
+    }
+    bool waiting() const { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 int SaveScreenshots(TProgram &program, const QString &folder)
@@ -97,6 +122,19 @@ int SaveScreenshots(TProgram &program, const QString &folder)
     int saved = 0;
     auto shot = [&](QWidget *widget, const QString &name) { saved += save(widget, folder, name) ? 1 : 0; };
     auto screenShot = [&](const QString &name) { saved += saveScreen(folder, QStringLiteral("screen-") + name) ? 1 : 0; };
+    // A modal window pictured alone and on the screen, then answered: No for a question,
+    // Cancel for a dialog.
+    auto answered = [&](const QString &name) {
+        return [&, name](QWidget *modal) {
+            shot(modal, name);
+            screenShot(name);
+            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->button(QMessageBox::No))
+                box->button(QMessageBox::No)->click();
+            else if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            return true;
+        };
+    };
 
     w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
     shot(w, QStringLiteral("01-database-viewer"));
@@ -129,6 +167,14 @@ int SaveScreenshots(TProgram &program, const QString &folder)
     }
     shot(w, QStringLiteral("04-settings-open"));
     screenShot(QStringLiteral("04-settings-open"));
+    {
+        ModalWatch watch(answered(QStringLiteral("04-settings-change-password")));
+        w->SettingsSHT->ChangePasswordBTNClick();
+    }
+    {
+        ModalWatch watch(answered(QStringLiteral("04-settings-server")));
+        w->SettingsSHT->ServerBTNClick();
+    }
 
     w->PageCtrl->setTabVisible(TMainFrm::pgLogFileList, true);
     w->PageCtrl->setCurrentIndex(TMainFrm::pgLogFileList);
@@ -186,18 +232,7 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         screenShot(QStringLiteral("07-clear-records"));
         // The question before deleting, pictured over the dialog and answered No.
         clear->FromDatePicker->setDate(QDate(2000, 1, 1));
-        QTimer answer;
-        answer.setInterval(100);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            answer.stop();
-            saved += box->grab().save(QDir(folder).filePath(QStringLiteral("07-clear-records-question.png"))) ? 1 : 0;
-            saved += saveScreen(folder, QStringLiteral("screen-07-clear-records-question")) ? 1 : 0;
-            box->button(QMessageBox::No)->click();
-        });
-        answer.start();
+        ModalWatch watch(answered(QStringLiteral("07-clear-records-question")));
         clear->DeleteBTN->click();
         clear->hide();
     }
@@ -264,21 +299,11 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         shot(w, QStringLiteral("10-usb-link"));
         screenShot(QStringLiteral("10-usb-link"));
         // The question at the end of the download is pictured and answered No.
-        QTimer answer;
-        answer.setInterval(100);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            answer.stop();
-            saved += box->grab().save(QDir(folder).filePath(QStringLiteral("12-usb-link-question.png"))) ? 1 : 0;
-            box->button(QMessageBox::No)->click();
-        });
-        answer.start();
+        ModalWatch watch(answered(QStringLiteral("12-usb-link-question")));
         c->DownloadBtnClick();
         runUntil([&] { return link.Session().Answers() >= 400 || !link.Downloading(); });
         shot(w, QStringLiteral("11-usb-link-downloading"));
-        runUntil([&] { return !link.Downloading() && !answer.isActive(); });
+        runUntil([&] { return !link.Downloading() && !watch.waiting(); });
         w->DataLoggerGRP->setDataView(TDataLoggerGroup::dvEventData);
         w->DBGridDataSetRGClick();
         shot(w, QStringLiteral("12-usb-link-downloaded"));
@@ -292,6 +317,33 @@ int SaveScreenshots(TProgram &program, const QString &folder)
         w->DebugSHT->SwapMemos();
         shot(w, QStringLiteral("13-debug-sheet-transmit"));
         w->DebugSHT->SwapMemos();
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
+    }
+
+    // A read of many log files from one folder (tools/screenshots names it): the Cancel box
+    // while it reads, and the one summary at its end.
+    if (const QString many = qEnvironmentVariable("JT_SCREENSHOT_IMPORT"); !many.isEmpty()) {
+        w->PageCtrl->setTabVisible(TMainFrm::pgLogFileList, true);
+        w->PageCtrl->setCurrentIndex(TMainFrm::pgLogFileList);
+        w->LogFileListSHT->ShowFolder(many);
+        for (int i = 0; i < w->LogFileListSHT->FileCount(); ++i)
+            w->LogFileListSHT->SetChecked(i, true);
+        ModalWatch reading([&](QWidget *modal) {
+            auto *stop = qobject_cast<QProgressDialog *>(modal);
+            if (!stop || stop->value() < 10)
+                return false;
+            shot(stop, QStringLiteral("17-import-reading"));
+            screenShot(QStringLiteral("17-import-reading"));
+            return true;
+        });
+        w->LogFileControl->ReadLogFileBTNClick();
+        if (TImportSummaryDlg *summary = w->LogFileControl->SummaryDlg) {
+            shot(summary, QStringLiteral("17-import-summary"));
+            screenShot(QStringLiteral("17-import-summary"));
+            summary->accept();
+        } else {
+            qWarning("The read of %s ended without a summary", qPrintable(many));
+        }
         w->PageCtrl->setCurrentIndex(TMainFrm::pgDatabaseViewer);
     }
 

@@ -1,5 +1,6 @@
 #include "gui/db/clearrecrds.h"
 
+#include "core/app/datetext.h"
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
 #include "core/db/clearingpreview.h"
@@ -11,28 +12,18 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
-// The user's short date, with the year in full: a picker that shows "26" leaves the century
-// to guess on a deletion.
-QString PickerDateFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
 
 QDateEdit *datePicker(QWidget *parent, const char *name)
 {
     auto *d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setCalendarPopup(true);
-    d->setDisplayFormat(PickerDateFormat());
+    d->setDisplayFormat(LocaleDateEditFormat());
     d->setMinimumWidth(120);
     return d;
 }

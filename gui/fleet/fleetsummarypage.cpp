@@ -1,5 +1,6 @@
 #include "gui/fleet/fleetsummarypage.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
@@ -59,13 +60,19 @@ const QColor kUnitColours[] = {QColor(0x1e, 0x88, 0xe5), QColor(0xd8, 0x1b, 0x60
 const Qt::BrushStyle kUnitPatterns[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::Dense4Pattern, Qt::FDiagPattern,
                                         Qt::CrossPattern};
 
-// The user's short date with the year in full.
-QString shortDateFormat()
+// A "YYYY-MM" month of the summary as the user reads months ("Dec 2025"); the CSV keeps the key.
+QString monthLabel(const QString &month)
 {
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
+    const QString shown = LocaleMonth(QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")));
+    return shown.isEmpty() ? month : shown;
+}
+
+QStringList monthLabels(const QStringList &months)
+{
+    QStringList out;
+    for (const QString &m : months)
+        out << monthLabel(m);
+    return out;
 }
 
 const char *const kClassTitles[kEventClassCount] = {"Overloads", ">=90% loading warnings", "Anti-two-block alarms",
@@ -164,7 +171,7 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
     ToDTE->setObjectName(QStringLiteral("ToDTE"));
     for (QDateEdit *e : {FromDTE, ToDTE}) {
         e->setCalendarPopup(true);
-        e->setDisplayFormat(shortDateFormat());
+        e->setDisplayFormat(LocaleDateEditFormat());
     }
     RefreshBTN = new QPushButton(QStringLiteral("Show"), this);
     RefreshBTN->setObjectName(QStringLiteral("RefreshBTN"));
@@ -187,6 +194,8 @@ TFleetSummaryPage::TFleetSummaryPage(QWidget *parent) : QWidget(parent)
     SummaryGrid->setObjectName(QStringLiteral("SummaryGrid"));
     SummaryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SummaryGrid->verticalHeader()->hide();
+    // Rows as tall as the other grids': more months in view on a laptop's screen.
+    SummaryGrid->verticalHeader()->setDefaultSectionSize(SummaryGrid->fontMetrics().height() + 6);
     SummaryGrid->setSortingEnabled(false);
 
     auto *eventsTab = new QWidget(ChartTabs);
@@ -318,14 +327,13 @@ void TFleetSummaryPage::fillDownloads()
     DownloadCMB->clear();
     if (!m_downloads || !m_dm || !m_dm->Connected())
         return;
-    const QLocale locale;
     // Newest first: the one just read is the one most often looked at.
     const QList<TdmDataBase::DownloadRow> &rows = m_downloads->Rows();
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const TdmDataBase::DownloadRow &r = rows[i];
         DownloadCMB->addItem(QStringLiteral("%1, unit %2, read %3")
                                  .arg(r.DownLoad)
-                                 .arg(unitLabel(r.CraneID), locale.toString(r.DateTime.date(), QLocale::ShortFormat)),
+                                 .arg(unitLabel(r.CraneID), LocaleDate(r.DateTime.date())),
                              r.DownLoad);
     }
 }
@@ -369,10 +377,7 @@ FleetFilter TFleetSummaryPage::filter() const
 
 QString TFleetSummaryPage::periodText() const
 {
-    const QLocale locale;
-    return QStringLiteral("%1, %2 to %3")
-        .arg(UnitCMB->currentText(), locale.toString(FromDTE->date(), QLocale::ShortFormat),
-             locale.toString(ToDTE->date(), QLocale::ShortFormat));
+    return QStringLiteral("%1, %2 to %3").arg(UnitCMB->currentText(), LocaleDate(FromDTE->date()), LocaleDate(ToDTE->date()));
 }
 
 void TFleetSummaryPage::Refresh()
@@ -422,7 +427,7 @@ void TFleetSummaryPage::drawEvents()
         }
         for (const QString &unit : units)
             d.rows << unitLabel(unit);
-        d.columns = months;
+        d.columns = monthLabels(months);
         d.counts = counts;
         EventsHeatMap->setData(d);
         EventsStack->setCurrentWidget(EventsHeatMap);
@@ -452,7 +457,7 @@ void TFleetSummaryPage::drawEvents()
     }
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
-    x->append(months);
+    x->append(monthLabels(months));
     if (months.size() > 8)
         x->setLabelsAngle(-60);
     chart->addAxis(x, Qt::AlignBottom);
@@ -550,7 +555,7 @@ void TFleetSummaryPage::RefreshLoadChart()
     chart->addSeries(lifted);
     chart->addSeries(overloads);
     auto *x = new QDateTimeAxis;
-    x->setFormat(shortDateFormat() + QStringLiteral(" HH:mm"));
+    x->setFormat(LocaleDateEditFormat() + QLatin1Char(' ') + QLocale().timeFormat(QLocale::ShortFormat));
     x->setTitleText(QStringLiteral("time of the event"));
     x->setTickCount(6);
     chart->addAxis(x, Qt::AlignBottom);
@@ -585,7 +590,8 @@ void TFleetSummaryPage::fillTable()
     }
     SummaryGrid->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r) {
-        const QStringList fields = FleetSummaryCsvFields(m_rows[r]);
+        QStringList fields = FleetSummaryCsvFields(m_rows[r]);
+        fields[1] = monthLabel(m_rows[r].Month);
         for (int c = 0; c < fields.size(); ++c) {
             auto *item = new QTableWidgetItem(fields[c]);
             if (c >= 2)
@@ -682,40 +688,38 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
         ++pageNo;
     };
 
-    qreal top = 0;
-    heading(QStringLiteral("Fleet Summary"), top);
-    const qreal firstTop = top;
-    top = 0;
-    heading(QStringLiteral("Fleet Summary: load over time"), top);
-    const qreal tableTop = top + usable * 0.47;
+    // Page 1 the alarms and the load over time, page 2 the utilisation alone (a unit a bar: its
+    // labels need the height, or they print cut to "..."), then the table on pages of its own.
+    const qreal rowH = QFontMetricsF(body, device).height() * 1.35;
     {
-        // The table's rows as they will be laid out below.
-        const qreal rowH = QFontMetricsF(body, device).height() * 1.35;
-        int pages = 2;
-        qreal t = tableTop + 2 * rowH;
+        int pages = 3;
+        qreal t = page.top() + 2 * rowH;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             if (t + rowH > page.top() + usable) {
                 ++pages;
-                t = 2 * rowH;
+                t = page.top() + 2 * rowH;
             }
             t += rowH;
         }
         pageCount = pages;
     }
 
-    top = firstTop;
+    qreal top = 0;
+    heading(QStringLiteral("Fleet Summary"), top);
     const qreal h = (usable - top) / 2 - unit;
     if (heatMapShown())
         PaintHeatMap(p, QRectF(page.left(), top, page.width(), h), EventsHeatMap->data(), body);
     else
         chart(EventsChart, QRectF(page.left(), top, page.width(), h));
-    chart(UtilisationChart, QRectF(page.left(), top + h + 2 * unit, page.width(), h));
+    chart(LoadChart, QRectF(page.left(), top + h + 2 * unit, page.width(), h));
 
     nextPage();
     top = 0;
-    heading(QStringLiteral("Fleet Summary: load over time"), top);
-    chart(LoadChart, QRectF(page.left(), top, page.width(), usable * 0.45));
-    top = tableTop;
+    heading(QStringLiteral("Fleet Summary: utilisation"), top);
+    chart(UtilisationChart, QRectF(page.left(), top, page.width(), usable - top));
+
+    nextPage();
+    top = 0;
 
     // The table, as many pages as it takes, under the on-screen captions (the CSV names do not
     // fit their columns). Each column as wide as its widest text; what is left of the page
@@ -728,12 +732,12 @@ bool TFleetSummaryPage::PaintDocument(QPagedPaintDevice *device)
     for (const FleetMonth &r : m_rows) {
         QStringList fields = FleetSummaryCsvFields(r);
         fields[0] = unitLabel(r.Unit);
+        fields[1] = monthLabel(r.Month);
         lines << fields;
     }
     QFont bold = body;
     bold.setBold(true);
     const QFontMetricsF plainMetrics(body, device), boldMetrics(bold, device);
-    const qreal rowH = plainMetrics.height() * 1.35;
     const qreal pad = plainMetrics.averageCharWidth() * 1.5;
     QList<qreal> widths(header.size(), 0);
     for (int c = 0; c < header.size(); ++c) {

@@ -1,5 +1,6 @@
 #include "gui/reports/reportselectcr.h"
 
+#include "core/app/datetext.h"
 #include "core/app/guard.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLocale>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -49,11 +49,7 @@ TReportSelectCR::TReportSelectCR(QWidget *parent) : QDialog(parent)
     ToDatePicker->setObjectName(QStringLiteral("ToDatePicker"));
     for (QDateEdit *d : {FromDatePicker, ToDatePicker}) {
         d->setCalendarPopup(true);
-        // The user's short date, the year in full.
-        QString format = QLocale().dateFormat(QLocale::ShortFormat);
-        if (!format.contains(QLatin1String("yyyy")))
-            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        d->setDisplayFormat(format);
+        d->setDisplayFormat(LocaleDateEditFormat());
         d->setMinimumWidth(120);
     }
     NoDateCB = new QCheckBox(QStringLiteral("No Date (All)"), dates);

@@ -4,6 +4,9 @@
 #include "core/usblink/usblink.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +19,11 @@ namespace {
 
 constexpr int kMemoLines = 5000; // a long download must not grow the memos without end
 
-QPushButton *button(const QString &caption, const char *name, QWidget *parent, int x, int y)
+QPushButton *button(const QString &caption, const char *name, QWidget *parent)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(x, y, 150, 36);
+    b->setMinimumSize(150, 36);
     return b;
 }
 
@@ -29,7 +32,7 @@ QPlainTextEdit *memo(const QString &first, const char *name, QWidget *parent)
     auto *m = new QPlainTextEdit(first, parent);
     m->setObjectName(QString::fromLatin1(name));
     m->setReadOnly(true);
-    m->setGeometry(16, 32, 425, 393);
+    m->setMinimumSize(425, 120);
     m->setMaximumBlockCount(kMemoLines);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("Monospace"));
@@ -38,29 +41,33 @@ QPlainTextEdit *memo(const QString &first, const char *name, QWidget *parent)
     return m;
 }
 
-// A data label: its caption, then the data text beside it.
-QLabel *dataLabel(const QString &caption, const char *name, QWidget *parent, int y)
+// A data label in row `row` of the grid: its caption, then the data text beside it.
+QLabel *dataLabel(const QString &caption, const char *name, QGridLayout *grid, int row)
 {
-    auto *c = new QLabel(caption, parent);
-    c->setGeometry(376, y, 90, 18);
+    QWidget *parent = grid->parentWidget();
+    grid->addWidget(new QLabel(caption, parent), row, 3);
     auto *d = new QLabel(QStringLiteral("Data"), parent);
     d->setObjectName(QString::fromLatin1(name));
-    d->setGeometry(470, y, 200, 18);
+    d->setMinimumWidth(200);
     QFont bold = d->font();
     bold.setBold(true);
     d->setFont(bold);
+    grid->addWidget(d, row, 4);
     return d;
 }
 
-QSpinBox *numberField(const QString &caption, const char *name, QWidget *parent, int y)
+QSpinBox *numberField(const QString &caption, const char *name, QGridLayout *grid, int row)
 {
+    QWidget *parent = grid->parentWidget();
     auto *l = new QLabel(caption, parent);
-    l->setGeometry(16, y, 84, 22);
     auto *e = new QSpinBox(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     e->setValue(0);
-    e->setGeometry(104, y, 130, 22);
+    e->setMinimumWidth(130);
+    l->setBuddy(e);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(e, row, 1);
     return e;
 }
 
@@ -71,9 +78,9 @@ TDebugSheet::TDebugSheet(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("DebugSHT"));
     nrDeviceBox1 = new QComboBox(this);
     nrDeviceBox1->setObjectName(QStringLiteral("nrDeviceBox1"));
-    nrDeviceBox1->setGeometry(16, 5, 425, 24);
     nrDeviceBox1->addItem(QStringLiteral("HID-compliant vendor-defined device"));
 
+    // The two memos share one place: a double-click shows the other.
     RxMemo = memo(QStringLiteral("RxMemo"), "RxMemo", this);
     TxMemo = memo(QStringLiteral("TxMemo"), "TxMemo", this);
     TxMemo->hide();
@@ -83,31 +90,56 @@ TDebugSheet::TDebugSheet(QWidget *parent) : QWidget(parent)
     // Kept for the table check's table names; never shown.
     reTableNames = new QTextEdit(this);
     reTableNames->setObjectName(QStringLiteral("reTableNames"));
-    reTableNames->setGeometry(460, 5, 150, 100);
     reTableNames->hide();
 
-    StopUSBDownloadBTN = button(QStringLiteral("Stop USB Download"), "StopUSBDownloadBTN", this, 460, 151);
-    ClearMemoBTN = button(QStringLiteral("Clear Memo"), "ClearMemoBTN", this, 460, 198);
+    StopUSBDownloadBTN = button(QStringLiteral("Stop USB Download"), "StopUSBDownloadBTN", this);
+    ClearMemoBTN = button(QStringLiteral("Clear Memo"), "ClearMemoBTN", this);
     LogPosEDT = new QLineEdit(QStringLiteral("0"), this);
     LogPosEDT->setObjectName(QStringLiteral("LogPosEDT"));
-    LogPosEDT->setGeometry(460, 245, 150, 22);
     LogPosEDT->setReadOnly(true);
     LogPosEDT->setToolTip(QStringLiteral("Position of the next log record expected"));
-    SaveToDataBaseGB = button(QStringLiteral("Database Mode"), "SaveToDataBaseGB", this, 460, 272);
-    ClearLogGB = button(QStringLiteral("Clear Logged Data"), "ClearLogGB", this, 460, 319);
-    ReadBoardTypeBTN = button(QStringLiteral("Read Board Type"), "ReadBoardTypeBTN", this, 460, 366);
+    SaveToDataBaseGB = button(QStringLiteral("Database Mode"), "SaveToDataBaseGB", this);
+    ClearLogGB = button(QStringLiteral("Clear Logged Data"), "ClearLogGB", this);
+    ReadBoardTypeBTN = button(QStringLiteral("Read Board Type"), "ReadBoardTypeBTN", this);
 
-    USBData1EDT = numberField(QStringLiteral("USB Data #1"), "USBData1EDT", this, 448);
-    USBData2EDT = numberField(QStringLiteral("USB Data #2"), "USBData2EDT", this, 475);
-    GetLogEventBTN = button(QStringLiteral("Get LogEvent"), "GetLogEventBTN", this, 241, 448);
+    auto *memos = new QVBoxLayout;
+    memos->addWidget(nrDeviceBox1);
+    memos->addWidget(RxMemo, 1);
+    memos->addWidget(TxMemo, 1);
+    auto *buttons = new QVBoxLayout;
+    buttons->addStretch(1);
+    for (QWidget *b : std::initializer_list<QWidget *>{StopUSBDownloadBTN, ClearMemoBTN, LogPosEDT, SaveToDataBaseGB, ClearLogGB,
+                                                       ReadBoardTypeBTN})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto *top = new QHBoxLayout;
+    top->addLayout(memos, 1);
+    top->addSpacing(12);
+    top->addLayout(buttons);
+
+    // The event word of the debug page: two numbers in, its parts beside them.
+    auto *word = new QGridLayout;
+    word->setVerticalSpacing(2);
+    auto *wordHost = new QWidget(this);
+    wordHost->setLayout(word);
+    word->setContentsMargins(0, 0, 0, 0);
+    USBData1EDT = numberField(QStringLiteral("USB Data #1"), "USBData1EDT", word, 0);
+    USBData2EDT = numberField(QStringLiteral("USB Data #2"), "USBData2EDT", word, 1);
+    GetLogEventBTN = new QPushButton(QStringLiteral("Get LogEvent"), wordHost);
+    GetLogEventBTN->setObjectName(QStringLiteral("GetLogEventBTN"));
     GetLogEventBTN->setFixedWidth(120);
-    EventLBL = dataLabel(QStringLiteral("Event"), "EventLBL", this, 448);
-    EventTypeLBL = dataLabel(QStringLiteral("Event Type"), "EventTypeLBL", this, 467);
-    EventStringLBL = dataLabel(QStringLiteral("Event String"), "EventStringLBL", this, 486);
-    ErrorOnOffLBL = dataLabel(QStringLiteral("Error On/Off"), "ErrorOnOffLBL", this, 505);
-    BoardTypeLBL = dataLabel(QStringLiteral("Board Type"), "BoardTypeLBL", this, 524);
+    word->addWidget(GetLogEventBTN, 0, 2);
+    word->setColumnMinimumWidth(2, 130);
+    EventLBL = dataLabel(QStringLiteral("Event"), "EventLBL", word, 0);
+    EventTypeLBL = dataLabel(QStringLiteral("Event Type"), "EventTypeLBL", word, 1);
+    EventStringLBL = dataLabel(QStringLiteral("Event String"), "EventStringLBL", word, 2);
+    ErrorOnOffLBL = dataLabel(QStringLiteral("Error On/Off"), "ErrorOnOffLBL", word, 3);
+    BoardTypeLBL = dataLabel(QStringLiteral("Board Type"), "BoardTypeLBL", word, 4);
+    word->setColumnStretch(5, 1);
 
-    setMinimumSize(680, 550);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(wordHost);
 
     connect(ClearMemoBTN, &QPushButton::clicked, this, GuardedSlot(this, &TDebugSheet::ClearMemoBTNClick));
     connect(GetLogEventBTN, &QPushButton::clicked, this, GuardedSlot(this, &TDebugSheet::GetLogEventBTNClick));

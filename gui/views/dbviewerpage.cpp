@@ -1,10 +1,12 @@
 #include "gui/views/dbviewerpage.h"
 
+#include "core/app/datetext.h"
 #include "core/app/errors.h"
 #include "core/app/guard.h"
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
+#include "core/db/journal.h"
 #include "core/logfile/evidence.h"
 #include "core/views/downloadlist.h"
 #include "core/views/downloadsmodel.h"
@@ -226,6 +228,14 @@ bool TDatabaseViewerPage::event(QEvent *e)
         if (m_countPending)
             QTimer::singleShot(0, this, [this] { Guarded([this] { startCount(); }); });
     }
+    if (e->type() == QEvent::Resize) {
+        // The window is fitted to the screen after the grid was filled: the current row (the
+        // newest download at the start) must not be left below the grid's new bottom.
+        const bool done = QWidget::event(e);
+        if (EventDBGrid->currentIndex().isValid())
+            EventDBGrid->scrollTo(EventDBGrid->currentIndex());
+        return done;
+    }
     return QWidget::event(e);
 }
 
@@ -436,18 +446,30 @@ void TDatabaseViewerPage::LogFileRefresh()
         LogFileLBL->clear();
         return;
     }
+    // The journal's word on the rows: read by whom and when, and whether they still are as read.
+    QString journalLine = QStringLiteral("Journal: nothing recorded of this download");
+    try {
+        if (const std::optional<DownloadJournalStatus> j = DownloadStatus(m_dm->Engine(), row->DownLoad))
+            journalLine = QStringLiteral("Journal: %1 by %2 on %3, %4")
+                              .arg(j->Action == QLatin1String(journal::kFound) ? QStringLiteral("found") : QStringLiteral("read"),
+                                   j->UserName, LocaleDateTime(j->DateTime),
+                                   j->Unchanged ? QStringLiteral("unchanged") : QStringLiteral("changed"));
+    } catch (const EDatabaseError &) {
+        journalLine = QStringLiteral("Journal: could not be read");
+    }
     const std::optional<LogFileFingerprint> f = DownloadFingerprint(*m_dm, row->DownLoad);
     if (!f) {
-        LogFileLBL->setText(QStringLiteral("Download %1: no log file recorded (converted, or received over the USB link)\n")
-                                .arg(row->DownLoad));
+        LogFileLBL->setText(QStringLiteral("Download %1: no log file recorded (converted, or received over the USB link)\n%2")
+                                .arg(row->DownLoad)
+                                .arg(journalLine));
         return;
     }
     const QLocale locale;
-    LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5")
+    LogFileLBL->setText(QStringLiteral("Download %1: log file %2, %3 bytes, read %4\nSHA-256 %5\n%6")
                             .arg(row->DownLoad)
                             .arg(f->FileName, locale.toString(f->FileSize),
-                                 FormatDateTime(f->ReadTime),
-                                 QString::fromLatin1(f->Sha256)));
+                                 LocaleDateTime(f->ReadTime),
+                                 QString::fromLatin1(f->Sha256), journalLine));
 }
 
 void TDatabaseViewerPage::ExportEvidence()

@@ -18,17 +18,38 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+
+// A grid of units to pick from: whole rows, one at a time, edited elsewhere.
+template <typename Grid>
+Grid *unitGrid(Grid *grid, const char *name)
+{
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    return grid;
+}
+
+// A unit description box, as long as the register keeps, and its caption.
+QLineEdit *descriptionEdit(const char *name, QLabel *caption, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(TdmDataBase::kDescriptionSize);
+    caption->setBuddy(edit);
+    return edit;
+}
+
+} // namespace
+
 TUnitRegisterPage::TUnitRegisterPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("UnitRegisterSHT"));
-    UnitRegisterGrid = new QTableView(this);
-    UnitRegisterGrid->setObjectName(QStringLiteral("UnitRegisterGrid"));
-    UnitRegisterGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    UnitRegisterGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    UnitRegisterGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    UnitRegisterGrid->verticalHeader()->hide();
+    UnitRegisterGrid = unitGrid(new QTableView(this), "UnitRegisterGrid");
     UnitRegisterGrid->horizontalHeader()->setMinimumSectionSize(16); // room for the 20-pixel marker column
-    UnitRegisterGrid->verticalHeader()->setDefaultSectionSize(UnitRegisterGrid->fontMetrics().height() + 6);
     UnitRegisterGrid->setWordWrap(false);
 
     UnitRegisterNavigator = new TDBNavigator({TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext,
@@ -38,29 +59,18 @@ TUnitRegisterPage::TUnitRegisterPage(QWidget *parent) : QWidget(parent)
     UnitRegisterNavigator->setObjectName(QStringLiteral("UnitRegisterNavigator"));
 
     auto *caption = new QLabel(QStringLiteral("Unit Description"), this);
-    DescriptionEDT = new QLineEdit(this);
-    DescriptionEDT->setObjectName(QStringLiteral("DescriptionEDT"));
-    DescriptionEDT->setMaxLength(TdmDataBase::kDescriptionSize);
-    caption->setBuddy(DescriptionEDT);
+    DescriptionEDT = descriptionEdit("DescriptionEDT", caption, this);
 
     UnregisteredGRP = new QGroupBox(QStringLiteral("Seen in downloads, not in the register"), this);
     UnregisteredGRP->setObjectName(QStringLiteral("UnregisteredGRP"));
-    UnregisteredGrid = new QTableWidget(0, 2, UnregisteredGRP);
-    UnregisteredGrid->setObjectName(QStringLiteral("UnregisteredGrid"));
+    UnregisteredGrid = unitGrid(new QTableWidget(0, 2, UnregisteredGRP), "UnregisteredGrid");
     UnregisteredGrid->setHorizontalHeaderLabels({QStringLiteral("Unit Serial Number"), QStringLiteral("Downloads")});
-    UnregisteredGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    UnregisteredGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    UnregisteredGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    UnregisteredGrid->verticalHeader()->hide();
-    UnregisteredGrid->verticalHeader()->setDefaultSectionSize(UnregisteredGrid->fontMetrics().height() + 6);
+    // The count beside its serial number, not across the page from it.
     UnregisteredGrid->setColumnWidth(0, 160);
-    UnregisteredGrid->horizontalHeader()->setStretchLastSection(true);
+    UnregisteredGrid->setColumnWidth(1, 100);
     UnregisteredGrid->setMinimumHeight(UnregisteredGrid->fontMetrics().height() * 5);
     auto *newCaption = new QLabel(QStringLiteral("Description for the chosen unit:"), UnregisteredGRP);
-    NewDescriptionEDT = new QLineEdit(UnregisteredGRP);
-    NewDescriptionEDT->setObjectName(QStringLiteral("NewDescriptionEDT"));
-    NewDescriptionEDT->setMaxLength(TdmDataBase::kDescriptionSize);
-    newCaption->setBuddy(NewDescriptionEDT);
+    NewDescriptionEDT = descriptionEdit("NewDescriptionEDT", newCaption, UnregisteredGRP);
     AddUnregisteredBTN = new QPushButton(QStringLiteral("&Add to Register"), UnregisteredGRP);
     AddUnregisteredBTN->setObjectName(QStringLiteral("AddUnregisteredBTN"));
     AddUnregisteredBTN->setToolTip(QStringLiteral("Register the chosen serial number with this description: its downloads "

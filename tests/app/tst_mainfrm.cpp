@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -143,6 +144,20 @@ private slots:
         QVERIFY2(w->minimumSizeHint().height() <= 620, qPrintable(QString::number(w->minimumSizeHint().height())));
         QVERIFY2(w->minimumSizeHint().width() <= 1000, qPrintable(QString::number(w->minimumSizeHint().width())));
         QCOMPARE(w->PageScrollArea->widget(), static_cast<QWidget *>(w->PageCtrl));
+
+        // At the size a 1280x720 screen leaves it, no page needs the scrolling: grids and memos
+        // give up height, nothing below them is cut.
+        w->resize(1200, 690);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCoreApplication::processEvents();
+        QString needs;
+        for (int i = 0; i < w->PageCtrl->count(); ++i) {
+            const QWidget *page = w->PageCtrl->widget(i);
+            const int least = page->minimumHeight() > 0 ? page->minimumHeight() : page->minimumSizeHint().height();
+            needs += QStringLiteral(" %1 %2").arg(page->objectName()).arg(least);
+        }
+        QVERIFY2(w->PageCtrl->height() <= w->PageScrollArea->viewport()->height(),
+                 qPrintable(QStringLiteral("pages %1 high in %2:%3").arg(w->PageCtrl->height()).arg(w->PageScrollArea->viewport()->height()).arg(needs)));
     }
 
     void cleanup() { setClockForTesting(nullptr); }

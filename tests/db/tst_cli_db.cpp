@@ -172,7 +172,7 @@ private slots:
         sqlite3_finalize(s);
         QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'", -1, &s, nullptr), SQLITE_OK);
         QCOMPARE(sqlite3_step(s), SQLITE_ROW);
-        QCOMPARE(sqlite3_column_int(s, 0), 3);
+        QCOMPARE(sqlite3_column_int(s, 0), 4); // the three and the journal
         sqlite3_finalize(s);
         sqlite3_close(db);
     }

@@ -343,7 +343,7 @@ private slots:
         DbFixture f;
         DbEngine &e = f.dm.Engine();
         // AUTOINCREMENT's own bookkeeping table is no user table.
-        QCOMPARE(e.TableNames(), (QStringList{kDownloadReqTable, kEquipmentTable, kEventTable}));
+        QCOMPARE(e.TableNames(), (QStringList{kDownloadReqTable, kEquipmentTable, kEventTable, kJournalTable}));
         const QList<DbEngine::ColumnDef> cols = e.Columns(kEventTable);
         QCOMPARE(cols.size(), 40);
         QCOMPARE(cols[21].name, QStringLiteral("Tele1Length"));

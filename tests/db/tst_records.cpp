@@ -198,7 +198,7 @@ private slots:
             QCOMPARE(f.dm.DownloadPlantIDQuery(s.left(15)), QStringLiteral("d ") + s);
             QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM \"DownloadReqTable\" WHERE \"CraneID\" = ?"), {s}).toInt(), 1);
         }
-        QCOMPARE(f.dm.Engine().TableNames().size(), 3);
+        QCOMPARE(f.dm.Engine().TableNames().size(), 4); // the three and the journal
         QCOMPARE(f.dm.DownloadPlantIDQuery(QStringLiteral("%")), QString());
     }
 

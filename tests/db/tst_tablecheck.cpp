@@ -26,10 +26,11 @@ private slots:
         QTest::addColumn<QStringList>("tablesAfter");
 
         const QStringList all{kDownloadReqTable, kEquipmentTable, kEventTable};
-        QTest::newRow("all present") << QString() << true << QStringList() << QString() << all;
+        // Opening a database whose tables are all there begins its journal.
+        QTest::newRow("all present") << QString() << true << QStringList() << QString() << all + QStringList{kJournalTable};
         QTest::newRow("names in other letter case")
             << proper("downloadreqtable") + proper("EQUIPMENTTABLE") + proper("eventTable") << true << QStringList() << QString()
-            << QStringList{"downloadreqtable", "EQUIPMENTTABLE", "eventTable"};
+            << QStringList{"downloadreqtable", "EQUIPMENTTABLE", "eventTable", kJournalTable};
         QTest::newRow("no EventTable") << proper(kDownloadReqTable) + proper(kEquipmentTable) << true
                                        << QStringList{"Created table :-  EventTable"} << QString() << all;
         QTest::newRow("no tables at all") << QStringLiteral("CREATE TABLE Other (a);") << true

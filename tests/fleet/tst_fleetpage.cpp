@@ -26,22 +26,25 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace {
+
+// The program started on a demo fleet of this size (the settings pointing at it).
+TMainFrm *startOnFleet(ProgramFixture &f, const DemoDatabaseSize &demo)
+{
+    f.makeStoredDatabase(&demo);
+    return f.start();
+}
+
+} // namespace
+
 class TestFleetPage : public QObject {
     Q_OBJECT
 private slots:
     void chartsAndFiles()
     {
         ProgramFixture f;
-        const QString file = MakeDatabase(f.dataFolder());
-        DemoDatabaseSize demo;
-        demo.downloads = 12;
-        demo.eventsPerDownload = 200;
-        demo.units = 3; // four serial numbers, one not registered
-        demo.daysBetweenDownloads = 30;
-        demo.loadsByUnit = true;
-        FillDemoDatabase(file, demo);
-        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
-        TMainFrm *w = f.start();
+        // four serial numbers, one not registered
+        TMainFrm *w = startOnFleet(f, {.downloads = 12, .eventsPerDownload = 200, .units = 3, .daysBetweenDownloads = 30, .loadsByUnit = true});
         TFleetSummaryPage *page = w->FleetSummarySHT;
         f.downloads()->Locate(4); // the heaviest-lifting serial number
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
@@ -125,16 +128,9 @@ private slots:
     void largeFleet()
     {
         ProgramFixture f;
-        const QString file = MakeDatabase(f.dataFolder());
-        DemoDatabaseSize demo;
-        demo.downloads = 24;
-        demo.eventsPerDownload = 120;
-        demo.units = 7; // eight serial numbers
-        demo.daysBetweenDownloads = 20;
-        demo.loadsByUnit = true;
-        FillDemoDatabase(file, demo);
-        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
-        TMainFrm *w = f.start();
+        // eight serial numbers
+        const DemoDatabaseSize demo{.downloads = 24, .eventsPerDownload = 120, .units = 7, .daysBetweenDownloads = 20, .loadsByUnit = true};
+        TMainFrm *w = startOnFleet(f, demo);
         TFleetSummaryPage *page = w->FleetSummarySHT;
         w->PageCtrl->setCurrentIndex(TMainFrm::pgFleetSummary);
 
@@ -184,14 +180,8 @@ private slots:
     void pdfPagesAreNumbered()
     {
         ProgramFixture f;
-        const QString file = MakeDatabase(f.dataFolder());
-        DemoDatabaseSize demo;
-        demo.downloads = 90;
-        demo.eventsPerDownload = 20;
-        demo.units = 9;
-        demo.daysBetweenDownloads = 12;
-        FillDemoDatabase(file, demo);
-        Info().SetVariable(ivDATABASEPATH, f.dataFolder());
+        const DemoDatabaseSize demo{.downloads = 90, .eventsPerDownload = 20, .units = 9, .daysBetweenDownloads = 12};
+        f.makeStoredDatabase(&demo);
         WriteCompanyBlock(Info(), {QStringLiteral("Harbour Lifting Ltd"), QString(), QString()});
         TMainFrm *w = f.start();
         TFleetSummaryPage *page = w->FleetSummarySHT;
@@ -212,7 +202,7 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is not installed");
         QVERIFY(text.waitForFinished(120000));
         const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
-        QVERIFY(pages.size() >= 3); // charts, load and table, more table
+        QVERIFY(pages.size() >= 4); // alarms and load, utilisation, the table over pages of its own
         for (int i = 0; i < pages.size(); ++i)
             QVERIFY2(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())), qPrintable(pages[i].right(200)));
         // The company of the settings heads the charts and the table, as on inspection reports.

@@ -13,6 +13,7 @@
 #include "core/app/prompter.h"
 #include "core/db/csvtext.h"
 #include "core/db/datamodule.h"
+#include "core/db/journal.h"
 #include "core/db/schema.h"
 #include "core/logfile/evidence.h"
 #include "core/app/companyblock.h"
@@ -195,8 +196,9 @@ void TestEvidence::verify()
     const CliResult r = runCli({QStringLiteral("verify"), QStringLiteral("--db"), f.dbFile});
     QVERIFY2(r.out.contains(says), qPrintable(r.out + r.err));
     QCOMPARE(r.exitCode, exitCode);
-    // Only the faults are listed (and the summary), each naming its download.
-    QCOMPARE(r.out.count(QLatin1Char('\n')), 1 + results.size() - results.count(BackupCheck::Intact));
+    // Only the faults are listed (and the summaries of the backups and of the journal), each
+    // naming its download.
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 2 + results.size() - results.count(BackupCheck::Intact));
 }
 
 void TestEvidence::verifyOneDownloadAndClearedOnes()
@@ -219,8 +221,18 @@ void TestEvidence::verifyOneDownloadAndClearedOnes()
     QCOMPARE(runCli({QStringLiteral("verify"), QStringLiteral("--db"), f.dbFile}).exitCode, 1);
 
     // A cleared download is no longer evidence of anything in the database: not checked.
-    f.dm.Engine().Execute(QStringLiteral(R"(DELETE FROM "EventTable" WHERE "DownLoad" = 2)"));
-    f.dm.Engine().Execute(QStringLiteral(R"(DELETE FROM "DownloadReqTable" WHERE "DownLoad" = 2)"));
+    // Deleted as the program deletes, with its journal entry: verify then has nothing to say
+    // of the rows either.
+    {
+        DbTransaction tx(f.dm.Engine());
+        f.dm.Engine().Execute(QStringLiteral(R"(DELETE FROM "EventTable" WHERE "DownLoad" = 2)"));
+        f.dm.Engine().Execute(QStringLiteral(R"(DELETE FROM "DownloadReqTable" WHERE "DownLoad" = 2)"));
+        JournalEntry removed;
+        removed.Action = QLatin1String(journal::kRemoved);
+        removed.DownLoad = 2;
+        AppendJournal(f.dm.Engine(), {removed});
+        tx.commit();
+    }
     QCOMPARE(VerifyBackups(f.dm, BackupFolder()).size(), 1);
     const CliResult r = runCli({QStringLiteral("verify"), QStringLiteral("--all"), QStringLiteral("--db"), f.dbFile});
     QCOMPARE(r.exitCode, 0);

@@ -137,10 +137,16 @@ private slots:
     void shortNamesRefused_data();
     void shortNamesRefused();
     void backupCopiesOfTwoImporters();
+    void staleCopiesRemoved_data() { backendRows(); }
     void staleCopiesRemoved();
+    void severalFilesOneSummary_data() { backendRows(); }
     void severalFilesOneSummary();
+    void fiftyFilesOneSummary_data() { backendRows(); }
+    void fiftyFilesOneSummary();
+    void stopBetweenFiles_data() { backendRows(); }
     void stopBetweenFiles();
     void cliSummary();
+    void cliDuplicateDateIso();
     void cliDeletesDamagedOnlyWithYes_data();
     void cliDeletesDamagedOnlyWithYes();
 
@@ -293,16 +299,20 @@ void TestImportRule::noRecordsIsAFailure()
 
 void TestImportRule::shortNamesRefused_data()
 {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QString>("serial");
-    QTest::newRow("four characters") << "AB12.crs" << true << "";
-    QTest::newRow("seven characters") << "ABCDE12.crs" << true << "";
-    QTest::newRow("one character") << "x.crs" << true << "";
-    QTest::newRow("eight characters") << "ABCDE123.crs" << true << "";
-    QTest::newRow("nine characters") << "ABCDE1234.crs" << false << "1234";
-    QTest::newRow("nine, no extension") << "ABCDE1234" << false << "1234";
-    QTest::newRow("usual") << "ABCDE1234_160312.crs" << false << "1234";
+    for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        const auto row = [&](const char *tag) -> QTestData & { return QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(tag))) << backend; };
+        row("four characters") << "AB12.crs" << true << "";
+        row("seven characters") << "ABCDE12.crs" << true << "";
+        row("one character") << "x.crs" << true << "";
+        row("eight characters") << "ABCDE123.crs" << true << "";
+        row("nine characters") << "ABCDE1234.crs" << false << "1234";
+        row("nine, no extension") << "ABCDE1234" << false << "1234";
+        row("usual") << "ABCDE1234_160312.crs" << false << "1234";
+    }
 }
 
 void TestImportRule::shortNamesRefused()
@@ -312,30 +322,25 @@ void TestImportRule::shortNamesRefused()
     QFETCH(QString, serial);
     QCOMPARE(TLogFileImporter::NameHoldsSerialNumber(name), !refused);
 
-    TestHome &home = *m_home;
-    ScriptedPrompter prompts;
-    PrompterScope scope(&prompts);
-    const QString dbFile = home.path() + QStringLiteral("/JibTrcrDB.mdb");
-    CreateEmptyDatabase(dbFile);
-    TdmDataBase dm;
-    dm.OpenDBConnection(dbFile);
+    BackendDb db;
+    JT_OPEN_BACKEND(db);
     setOptions(true, false);
-    const QString path = writeFile(home.path() + QStringLiteral("/stick/CRANE"), name, logFile(QStringLiteral("clean")));
+    const QString path = writeFile(m_home->path() + QStringLiteral("/stick/CRANE"), name, logFile(QStringLiteral("clean")));
 
-    TLogFileImporter importer(&dm);
+    TLogFileImporter importer(&db.dm);
     const ImportFileResult r = importer.ReadLogFile(path);
     QCOMPARE(r.loaded, !refused);
     QCOMPARE(QFileInfo::exists(path), refused);
-    QCOMPARE(dm.Engine().Scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), refused ? 0 : 1);
+    QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), refused ? 0 : 1);
     if (refused) {
-        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Log file \"%1\" was not read: its name is too short to hold the "
+        QCOMPARE(db.prompts.texts(), QStringList{QStringLiteral("Log file \"%1\" was not read: its name is too short to hold the "
                                                              "unit serial number in characters 6 to 9 (as in "
                                                              "ABCDE1234_160312.crs). Nothing was stored and the file was left "
                                                              "where it is.")
                                                   .arg(path)});
         QVERIFY(backedUp().isEmpty());
     } else {
-        QCOMPARE(dm.Engine().Scalar(QStringLiteral(R"(SELECT "CraneID" FROM "DownloadReqTable")")).toString(), serial);
+        QCOMPARE(db.scalar(QStringLiteral(R"(SELECT "CraneID" FROM "DownloadReqTable")")).toString(), serial);
     }
 }
 
@@ -376,16 +381,12 @@ void TestImportRule::staleCopiesRemoved()
     for (const QString &name : {dead, live, QStringLiteral("CCCCC0003_160101.c~s")})
         writeFile(folder, name, "x");
 
-    ScriptedPrompter prompts;
-    PrompterScope scope(&prompts);
-    const QString dbFile = m_home->path() + QStringLiteral("/JibTrcrDB.mdb");
-    CreateEmptyDatabase(dbFile);
-    TdmDataBase dm;
-    dm.OpenDBConnection(dbFile);
+    BackendDb db;
+    JT_OPEN_BACKEND(db);
     setOptions(true, false);
     const QString path = writeFile(m_home->path() + QStringLiteral("/stick/CRANE"), QStringLiteral("DDDDD0004_160101.crs"),
                                    logFile(QStringLiteral("clean")));
-    TLogFileImporter importer(&dm);
+    TLogFileImporter importer(&db.dm);
     QVERIFY(importer.ReadLogFile(path).ok());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{live, "CCCCC0003_160101.c~s", "DDDDD0004_160101.c~s"}));
@@ -393,19 +394,16 @@ void TestImportRule::staleCopiesRemoved()
 
 void TestImportRule::severalFilesOneSummary()
 {
-    ScriptedPrompter prompts;
-    PrompterScope scope(&prompts);
-    const QString dbFile = m_home->path() + QStringLiteral("/JibTrcrDB.mdb");
-    CreateEmptyDatabase(dbFile);
-    TdmDataBase dm;
-    dm.OpenDBConnection(dbFile);
+    BackendDb db;
+    JT_OPEN_BACKEND(db);
+    ScriptedPrompter &prompts = db.prompts;
     setOptions(false, true);
     const QString crane = m_home->path() + QStringLiteral("/stick/CRANE");
     const QStringList paths{writeFile(crane, QStringLiteral("AAAAA0001_160101.crs"), logFile(QStringLiteral("clean"))),
                             writeFile(crane, QStringLiteral("BBBBB0002_160101.crs"), logFile(QStringLiteral("random bytes"))),
                             writeFile(crane, QStringLiteral("CCCCC0003_160101.crs"), logFile(QStringLiteral("record skipped"))),
                             writeFile(crane, QStringLiteral("x.crs"), logFile(QStringLiteral("clean")))};
-    TLogFileImporter importer(&dm);
+    TLogFileImporter importer(&db.dm);
     const QList<ImportFileResult> rs = importer.ReadLogFiles(paths);
     QVERIFY(!importer.Summarise);
 
@@ -432,14 +430,35 @@ void TestImportRule::severalFilesOneSummary()
     QCOMPARE(prompts.texts(), QStringList{QStringLiteral("3") + kHyd});
 }
 
+void TestImportRule::fiftyFilesOneSummary()
+{
+    // A season's stick: fifty clean files and one of random bytes read at once end in one
+    // summary, with not a single box on the way; the random file stays and is not recorded.
+    BackendDb db;
+    JT_OPEN_BACKEND(db);
+    setOptions(true, false);
+    const QString crane = m_home->path() + QStringLiteral("/stick/CRANE");
+    QStringList paths;
+    for (int i = 1; i <= 50; ++i)
+        paths << writeFile(crane, QStringLiteral("AAAAA%1_160101.crs").arg(1000 + i), cleanFile(i));
+    const QString random = writeFile(crane, QStringLiteral("RANDM9999_160101.crs"), logFile(QStringLiteral("random bytes")));
+    paths.insert(25, random);
+    TLogFileImporter importer(&db.dm);
+    const QList<ImportFileResult> rs = importer.ReadLogFiles(paths);
+    QVERIFY2(db.prompts.shown.isEmpty(), qPrintable(db.prompts.texts().join(QLatin1Char('|'))));
+    QCOMPARE(rs.size(), 51);
+    QCOMPARE(ImportSummaryRows(rs).size(), 51);
+    QCOMPARE(ImportSummaryHeadline(rs), QStringLiteral("51 log files: 50 read, 1 not or not wholly read; 150 records stored."));
+    QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 50);
+    QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable" WHERE "CraneID" = ?)"), {QStringLiteral("9999")}).toInt(), 0);
+    QCOMPARE(backedUp().size(), 50);
+    QVERIFY(QFileInfo::exists(random));
+}
+
 void TestImportRule::stopBetweenFiles()
 {
-    ScriptedPrompter prompts;
-    PrompterScope scope(&prompts);
-    const QString dbFile = m_home->path() + QStringLiteral("/JibTrcrDB.mdb");
-    CreateEmptyDatabase(dbFile);
-    TdmDataBase dm;
-    dm.OpenDBConnection(dbFile);
+    BackendDb db;
+    JT_OPEN_BACKEND(db);
     setOptions(true, false);
     const QString crane = m_home->path() + QStringLiteral("/stick/CRANE");
     QStringList paths;
@@ -448,14 +467,14 @@ void TestImportRule::stopBetweenFiles()
     int asked = 0;
     ImportCallbacks cb;
     cb.goOn = [&] { return ++asked < 2; }; // Cancel while the second file is read
-    TLogFileImporter importer(&dm);
+    TLogFileImporter importer(&db.dm);
     const QList<ImportFileResult> rs = importer.ReadLogFiles(paths, cb);
     QCOMPARE(rs.size(), 4);
     QVERIFY(rs[0].ok() && rs[1].ok());
     QVERIFY(rs[2].notStarted && rs[3].notStarted);
     QCOMPARE(rs[2].message, QStringLiteral("Not read: the import was stopped before this file."));
     QVERIFY(QFileInfo::exists(paths[2]) && QFileInfo::exists(paths[3]));
-    QCOMPARE(dm.Engine().Scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 2);
+    QCOMPARE(db.scalar(QStringLiteral(R"(SELECT count(*) FROM "DownloadReqTable")")).toInt(), 2);
     QCOMPARE(ImportSummaryRows(rs)[3].outcome, QStringLiteral("left"));
 }
 
@@ -478,6 +497,21 @@ void TestImportRule::cliSummary()
              qPrintable(out[3]));
     QVERIFY(QFileInfo::exists(random));
     QCOMPARE(backedUp(), QStringList{"AAAAA0001_160101.c~s"});
+}
+
+void TestImportRule::cliDuplicateDateIso()
+{
+    // The command line writes the earlier read's time as its CSV does, whatever the locale.
+    const QString dbFile = m_home->path() + QStringLiteral("/JibTrcrDB.mdb");
+    CreateEmptyDatabase(dbFile);
+    setOptions(false, false);
+    const QString path = writeFile(m_home->path() + QStringLiteral("/stick/CRANE"), QStringLiteral("ABCDE1234_160312.crs"),
+                                   logFile(QStringLiteral("clean")));
+    const QStringList args{QStringLiteral("import"), QStringLiteral("--db"), dbFile, path};
+    QCOMPARE(runCli(args).exitCode, 0);
+    const CliResult again = runCli(args);
+    static const QRegularExpression told(QStringLiteral("already read as download 1 on \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\."));
+    QVERIFY2(told.match(again.out + again.err).hasMatch(), qPrintable(again.out + again.err));
 }
 
 void TestImportRule::cliDeletesDamagedOnlyWithYes_data()

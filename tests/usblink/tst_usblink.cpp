@@ -19,6 +19,14 @@ HidDeviceEntry entry(const QString &instance, const QString &name)
     return HidDeviceEntry{instance, name, instance};
 }
 
+// Connects the fixture's link through `hid`, a bare device list holding the display unit alone.
+bool connectToUnit(LinkFixture &f, ListedDevices &hid)
+{
+    hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
+    f.link.SetTransport(&hid);
+    return f.link.Connect();
+}
+
 } // namespace
 
 class TestUsbLink : public QObject {
@@ -103,12 +111,10 @@ private slots:
         QFETCH(int, length);
         LinkFixture f;
         ListedDevices hid;
-        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
         hid.length = length;
-        f.link.SetTransport(&hid);
         QStringList tx;
         connect(&f.session(), &TLinkSession::transmitLine, this, [&tx](const QString &l) { tx << l; });
-        QVERIFY(f.link.Connect());
+        QVERIFY(connectToUnit(f, hid));
         const auto padded = [length](const char *hex) {
             QByteArray b = QByteArray::fromHex(hex);
             b.resize(length, '\0');
@@ -167,9 +173,7 @@ private slots:
         QFETCH(int, address);
         LinkFixture f;
         ListedDevices hid;
-        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
-        f.link.SetTransport(&hid);
-        QVERIFY(f.link.Connect());
+        QVERIFY(connectToUnit(f, hid));
         f.link.GetCraneID();
         QCOMPARE(f.link.CraneInfo(), QString());
         QVERIFY(!f.link.DownloadEnabled());
@@ -224,9 +228,7 @@ private slots:
     {
         LinkFixture f;
         ListedDevices hid;
-        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
-        f.link.SetTransport(&hid);
-        QVERIFY(f.link.Connect());
+        QVERIFY(connectToUnit(f, hid));
         f.link.GetCraneID();
         f.session().Receive(CraneIdAnswer('S', 'I', 1026));
         QCOMPARE(int(f.session().CrnIDPos()), 1028);
@@ -256,9 +258,7 @@ private slots:
     {
         LinkFixture f;
         ListedDevices hid;
-        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
-        f.link.SetTransport(&hid);
-        QVERIFY(f.link.Connect());
+        QVERIFY(connectToUnit(f, hid));
         f.link.GetCraneID();
         f.session().Receive(CraneIdAnswer('C', 'R', 1026));
         f.session().Receive(CraneIdAnswer('-', '7', 1028));
@@ -421,9 +421,7 @@ private slots:
     {
         LinkFixture f;
         ListedDevices hid;
-        hid.list = {entry(QStringLiteral("HID\\VID_0471&PID_8006\\1"), kUnitName)};
-        f.link.SetTransport(&hid);
-        QVERIFY(f.link.Connect());
+        QVERIFY(connectToUnit(f, hid));
         f.link.ClearLoggedData();
         for (int tick = 0; tick < 200 && f.session().ClearState() != csIdle; ++tick)
             f.session().ClearTick();

@@ -41,6 +41,7 @@ private slots:
         const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         QVERIFY2(page->LogFileLBL->text().contains(QStringLiteral("ABCDE1234_160312.crs")), qPrintable(page->LogFileLBL->text()));
         QVERIFY(page->LogFileLBL->text().contains(sha));
+        QVERIFY2(page->LogFileLBL->text().contains(QStringLiteral(", unchanged")), qPrintable(page->LogFileLBL->text()));
         QVERIFY(page->ExportEvidenceBTN->isEnabled());
 
         // Cancelled: nothing written, nothing said.
@@ -73,6 +74,11 @@ private slots:
         QCOMPARE(f.prompts.shown.last().kind, MsgKind::Warning);
         QVERIFY2(f.prompts.shown.last().text.contains(QStringLiteral("has changed since it was read")),
                  qPrintable(f.prompts.shown.last().text));
+
+        // A load changed beside the program: the journal line says so.
+        f.dm()->Engine().Execute(QStringLiteral(R"(UPDATE "EventTable" SET "LiftedLoad" = 1)"));
+        page->MainDBNavClick();
+        QVERIFY2(page->LogFileLBL->text().endsWith(QStringLiteral(", changed")), qPrintable(page->LogFileLBL->text()));
 
         // Into a folder that cannot be written: said, not thrown.
         f.chooser.answers = {out.filePath(QStringLiteral("gone"))};

@@ -1,0 +1,247 @@
+#include "core/db/rowdigest.h"
+
+#include "core/app/errors.h"
+#include "core/db/dialect.h"
+#include "core/db/engine.h"
+#include "core/db/schema.h"
+#include "core/db/storedtime.h"
+
+#include <QSqlQuery>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Hashed in pieces of this size: one call per row would cost more than the hashing.
+constexpr qsizetype kHashChunk = 64 * 1024;
+
+void appendLe(QByteArray &out, quint64 v, int bytes)
+{
+    char b[8];
+    for (int i = 0; i < bytes; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    out.append(b, bytes);
+}
+
+} // namespace
+
+TRowDigest::TRowDigest() : m_hash(QCryptographicHash::Sha256)
+{
+    m_buffer.reserve(kHashChunk + 4096);
+}
+
+void TRowDigest::Null()
+{
+    m_buffer += 'N';
+}
+
+void TRowDigest::Int(qint64 v)
+{
+    m_buffer += 'I';
+    appendLe(m_buffer, quint64(v), 8);
+}
+
+void TRowDigest::Real(double v)
+{
+    if (std::isnan(v)) {
+        Null();
+        return;
+    }
+    if (v == 0)
+        v = 0; // -0 reads back as 0 from a file
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    m_buffer += 'R';
+    appendLe(m_buffer, bits, 8);
+}
+
+void TRowDigest::Utf8(QByteArrayView v)
+{
+    m_buffer += 'S';
+    appendLe(m_buffer, quint64(v.size()), 4);
+    m_buffer.append(v.data(), v.size());
+}
+
+void TRowDigest::EndRow()
+{
+    m_buffer += 'E';
+    ++m_rows;
+    if (m_buffer.size() >= kHashChunk)
+        flush();
+    m_rowStart = m_buffer.size();
+}
+
+void TRowDigest::DropRow()
+{
+    m_buffer.truncate(m_rowStart);
+}
+
+void TRowDigest::flush()
+{
+    m_hash.addData(m_buffer);
+    m_buffer.clear();
+    m_rowStart = 0;
+}
+
+QByteArray TRowDigest::Hex()
+{
+    DropRow();
+    flush();
+    return m_hash.result().toHex();
+}
+
+namespace {
+
+class DigestRows final : public TBulkRows {
+public:
+    DigestRows(std::unique_ptr<TBulkRows> rows, TRowDigest &digest)
+        : TBulkRows(rows->Columns()), m_rows(std::move(rows)), m_digest(digest), m_texts(size_t(m_columns))
+    {
+    }
+    void Null() override
+    {
+        m_rows->Null();
+        m_digest.Null();
+        ++m_fields;
+    }
+    void Int(qint64 v) override
+    {
+        m_rows->Int(v);
+        m_digest.Int(v);
+        ++m_fields;
+    }
+    void Real(double v) override
+    {
+        m_rows->Real(v);
+        m_digest.Real(v);
+        ++m_fields;
+    }
+    void Text(const QString &v) override
+    {
+        m_rows->Text(v);
+        if (v.isNull()) {
+            m_digest.Null();
+        } else {
+            // Names repeat row after row: encoded once while they do.
+            Cached &c = m_texts[size_t(m_fields) % m_texts.size()];
+            if (c.text.isNull() || c.text != v) {
+                c.text = v;
+                c.utf8 = v.toUtf8();
+            }
+            m_digest.Utf8(c.utf8);
+        }
+        ++m_fields;
+    }
+    void Utf8(QByteArrayView v) override
+    {
+        m_rows->Utf8(v);
+        m_digest.Utf8(v);
+        ++m_fields;
+    }
+    void Bytes(QByteArrayView v) override
+    {
+        m_rows->Bytes(v);
+        m_digest.Utf8(v);
+        ++m_fields;
+    }
+    void Time(const QDateTime &v) override
+    {
+        m_rows->Time(v);
+        if (!v.isValid()) {
+            m_digest.Null();
+        } else {
+            char when[kStoredTimeSize];
+            WriteStoredTime(v, when);
+            m_digest.Utf8(QByteArrayView(when, kStoredTimeSize));
+        }
+        ++m_fields;
+    }
+    void EndRow() override
+    {
+        m_fields = 0;
+        try {
+            m_rows->EndRow();
+        } catch (...) {
+            m_lastFields = m_rows->LastRowFields();
+            m_digest.DropRow();
+            throw;
+        }
+        m_lastFields = m_rows->LastRowFields();
+        TBulkRows::m_rows = m_rows->Rows();
+        m_digest.EndRow();
+    }
+    void Finish() override { m_rows->Finish(); }
+
+private:
+    struct Cached {
+        QString text;
+        QByteArray utf8;
+    };
+    std::unique_ptr<TBulkRows> m_rows;
+    TRowDigest &m_digest;
+    std::vector<Cached> m_texts;
+};
+
+} // namespace
+
+std::unique_ptr<TBulkRows> DigestingRows(std::unique_ptr<TBulkRows> rows, TRowDigest &digest)
+{
+    return std::make_unique<DigestRows>(std::move(rows), digest);
+}
+
+DownloadDigest ReadDownloadDigest(DbEngine &engine, qint32 downLoad, TRowDigest *digest)
+{
+    TRowDigest own;
+    TRowDigest &d = digest ? *digest : own;
+    enum Kind { kInt, kReal, kText };
+    std::vector<Kind> kinds;
+    QStringList columns;
+    for (const SchemaColumn &c : CraneEventColumns()) {
+        const QString declared = QLatin1String(c.declaredType);
+        const QString name = QuotedSqlName(QLatin1String(c.name));
+        if (declared.startsWith(QLatin1String("INTEGER")) || declared == QLatin1String("BOOLEAN")) {
+            kinds.push_back(kInt);
+            columns << name;
+        } else if (declared == QLatin1String("REAL")) {
+            kinds.push_back(kReal);
+            columns << name;
+        } else if (declared == QLatin1String("DATETIME")) {
+            kinds.push_back(kText);
+            columns << engine.Dialect().StoredTimeTextOf(name);
+        } else {
+            kinds.push_back(kText);
+            columns << name;
+        }
+    }
+    const qint64 before = d.Rows();
+    QSqlQuery q = engine.Query(QStringLiteral(R"(SELECT %1 FROM "EventTable" WHERE "DownLoad" = ? ORDER BY rowid)")
+                                   .arg(columns.join(QStringLiteral(", "))),
+                               {downLoad});
+    const int n = int(kinds.size());
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull()) {
+                d.Null();
+                continue;
+            }
+            switch (kinds[size_t(i)]) {
+            case kInt:
+                d.Int(v.typeId() == QMetaType::Bool ? qint64(v.toBool()) : v.toLongLong());
+                break;
+            case kReal:
+                d.Real(v.toDouble());
+                break;
+            case kText:
+                d.Utf8(v.toString().toUtf8());
+                break;
+            }
+        }
+        d.EndRow();
+    }
+    DownloadDigest r;
+    r.Rows = d.Rows() - before;
+    r.Sha256 = digest ? QByteArray() : d.Hex();
+    return r;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The digest of a download: a SHA-256 over its event rows, taken as the rows are written and
+// taken again by reading them, so that a row changed, added or deleted afterwards shows.
+//
+// The form hashed, the same on both kinds of database:
+// - the rows of the download in the order they were written (SQLite's rowid, the server's
+//   "rowid" column), every one of the schema's event columns (CraneEventColumns(), DownLoad
+//   included) in that order, then the byte 'E';
+// - a column by the kind its declaration gives it, whatever the engine handed back:
+//   null (and a float that is not a number, which SQLite stores as null): 'N';
+//   INTEGER and BOOLEAN (0/1): 'I' and 8 bytes, little-endian two's complement;
+//   REAL: 'R' and the 8 bytes of the IEEE-754 double, little-endian (-0 as 0);
+//   VARCHAR, and DATETIME as its stored text "yyyy-MM-dd HH:mm:ss.zzz": 'S', the length of
+//   its UTF-8 as 4 bytes little-endian, and those bytes.
+// No rows: the SHA-256 of nothing.
+#include "core/db/bulkrows.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <memory>
+
+class DbEngine;
+
+class TRowDigest {
+public:
+    TRowDigest();
+    void Null();
+    void Int(qint64 v);
+    void Real(double v);
+    void Utf8(QByteArrayView v);
+    void EndRow();
+    // Drops the fields of a row that was not ended.
+    void DropRow();
+    // Lower-case hexadecimal SHA-256 of the rows ended so far.
+    QByteArray Hex();
+    qint64 Rows() const { return m_rows; }
+
+private:
+    void flush();
+    QCryptographicHash m_hash;
+    QByteArray m_buffer;
+    qsizetype m_rowStart = 0;
+    qint64 m_rows = 0;
+};
+
+// Bulk rows that also feed a digest with every row the rows underneath accept.
+std::unique_ptr<TBulkRows> DigestingRows(std::unique_ptr<TBulkRows> rows, TRowDigest &digest);
+
+struct DownloadDigest {
+    qint64 Rows = 0;
+    QByteArray Sha256; // lower-case hexadecimal
+};
+// Reads the event rows of a download and feeds them to digest (a new one when null).
+// Raises EDatabaseError.
+DownloadDigest ReadDownloadDigest(DbEngine &engine, qint32 downLoad, TRowDigest *digest = nullptr);
