@@ -7,6 +7,7 @@
 #include "core/db/storedtime.h"
 
 #include <QSqlQuery>
+#include <openssl/evp.h>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -26,9 +27,16 @@ void appendLe(QByteArray &out, quint64 v, int bytes)
 
 } // namespace
 
-TRowDigest::TRowDigest() : m_hash(QCryptographicHash::Sha256)
+TRowDigest::TRowDigest() : m_ctx(EVP_MD_CTX_new())
 {
+    if (!m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1)
+        throw EDatabaseError(QStringLiteral("SHA-256 is not available (OpenSSL)."));
     m_buffer.reserve(kHashChunk + 4096);
+}
+
+TRowDigest::~TRowDigest()
+{
+    EVP_MD_CTX_free(m_ctx);
 }
 
 void TRowDigest::Null()
@@ -79,7 +87,8 @@ void TRowDigest::DropRow()
 
 void TRowDigest::flush()
 {
-    m_hash.addData(m_buffer);
+    if (!m_buffer.isEmpty() && EVP_DigestUpdate(m_ctx, m_buffer.constData(), size_t(m_buffer.size())) != 1)
+        throw EDatabaseError(QStringLiteral("SHA-256 of the rows failed (OpenSSL)."));
     m_buffer.clear();
     m_rowStart = 0;
 }
@@ -88,7 +97,13 @@ QByteArray TRowDigest::Hex()
 {
     DropRow();
     flush();
-    return m_hash.result().toHex();
+    // Of a copy, so that more rows can follow.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> done(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned char sum[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!done || EVP_MD_CTX_copy_ex(done.get(), m_ctx) != 1 || EVP_DigestFinal_ex(done.get(), sum, &length) != 1)
+        throw EDatabaseError(QStringLiteral("SHA-256 of the rows failed (OpenSSL)."));
+    return QByteArray(reinterpret_cast<const char *>(sum), int(length)).toHex();
 }
 
 namespace {

@@ -16,14 +16,17 @@
 #include "core/db/bulkrows.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <memory>
 
 class DbEngine;
+struct evp_md_ctx_st; // OpenSSL's hashing state
 
 class TRowDigest {
 public:
     TRowDigest();
+    ~TRowDigest();
+    TRowDigest(const TRowDigest &) = delete;
+    TRowDigest &operator=(const TRowDigest &) = delete;
     void Null();
     void Int(qint64 v);
     void Real(double v);
@@ -37,7 +40,9 @@ public:
 
 private:
     void flush();
-    QCryptographicHash m_hash;
+    // OpenSSL's SHA-256 uses the processor's SHA instructions: an import hashes every row it
+    // writes, and a software hash would cost it a third of its speed.
+    evp_md_ctx_st *m_ctx;
     QByteArray m_buffer;
     qsizetype m_rowStart = 0;
     qint64 m_rows = 0;

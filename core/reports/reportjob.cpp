@@ -1,5 +1,7 @@
 #include "core/reports/reportjob.h"
 
+#include "core/db/journal.h"
+
 #include "core/app/paths.h"
 #include "core/app/prompter.h"
 #include "core/db/datamodule.h"
@@ -64,6 +66,33 @@ std::shared_ptr<ReportDataSet> memoryFromQuery(const QString &name, DbEngine &en
         rows << row;
     }
     return std::make_shared<MemoryDataSet>(name, fields, rows);
+}
+
+// The downloads a cover lists, each with what the journal says of its rows ("Rows"): an
+// inspector must see whether the events printed are those that were read.
+std::shared_ptr<ReportDataSet> coveredDownloads(DbEngine &engine, const ReportStatement &st)
+{
+    QSqlQuery q = engine.Query(st.sql, st.params);
+    QStringList fields;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << rec.fieldName(i);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < fields.size(); ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    q.finish();
+    for (QVariantList &row : rows) {
+        const std::optional<DownloadJournalStatus> status = DownloadStatus(engine, row.value(0).toInt());
+        row << (!status               ? QStringLiteral("not in journal")
+                : status->Unchanged ? QStringLiteral("rows unchanged")
+                                    : QStringLiteral("ROWS CHANGED"));
+    }
+    fields << QStringLiteral("Rows");
+    return std::make_shared<MemoryDataSet>(QStringLiteral("CoverDownloadDataSet"), fields, rows);
 }
 
 // The data sets every report offers besides its rows, by the names templates use.
@@ -220,7 +249,7 @@ void addInspectionCover(ReportJob &job, const ReportRequest &request)
 
     const ReportStatement downloads = CoveredDownloadsStatement(request.allEquipment, request.plantId, request.allDates,
                                                                 request.from, request.to, HasFingerprintTable(e));
-    r.AddDataSet(memoryFromQuery(QStringLiteral("CoverDownloadDataSet"), e, downloads));
+    r.AddDataSet(coveredDownloads(e, downloads));
 
     QList<QVariantList> missing;
     qint64 missingEvents = 0;

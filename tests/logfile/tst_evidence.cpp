@@ -301,7 +301,7 @@ void TestEvidence::evidenceSheet()
                                          QStringLiteral("inspection"), QStringLiteral("--csv"), report, QStringLiteral("--db"), f.dbFile});
     QVERIFY2(inspection.exitCode == 0, qPrintable(inspection.err));
     const QString cover = QString::fromUtf8(readAll(out.filePath(QStringLiteral("inspection-cover.csv"))));
-    const QRegularExpression line(QStringLiteral("\\nCoverDownloadDataSet,2,1234,[0-9: -]+,%1,%2,%3\\r\\n")
+    const QRegularExpression line(QStringLiteral("\\nCoverDownloadDataSet,2,1234,[0-9: -]+,%1,%2,%3,rows unchanged\\r\\n")
                                       .arg(QRegularExpression::escape(kName), QString::fromLatin1(sha256(bytes)),
                                            fp->ReadTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     QVERIFY2(line.match(cover).hasMatch(), qPrintable(cover));

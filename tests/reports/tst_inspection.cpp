@@ -330,6 +330,31 @@ private slots:
         QVERIFY(QFileInfo::exists(ReportCoverCsvPath(csv)));
     }
 
+    // The cover says of each download whether its rows are still those that were read.
+    void coverSaysWhetherRowsChanged_data() { backendRows(); }
+    void coverSaysWhetherRowsChanged()
+    {
+        ReportFixture f;
+        JT_FIXTURE_ON_BACKEND(f);
+        fillFleet(f);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        auto cover = [&] {
+            auto job = PrepareUnitReport(f.dm, inspectionRequest(false, QStringLiteral("1234")));
+            return job && WriteReportPdf(job->Report(), pdf) ? PdfText(pdf).section(QLatin1Char('\f'), 0, 0) : QString();
+        };
+        const QString before = cover();
+        QVERIFY2(before.contains(QStringLiteral("rows unchanged")), qPrintable(before));
+        QVERIFY(!before.contains(QStringLiteral("ROWS CHANGED")));
+
+        // One load altered behind the program's back.
+        f.dm.Engine().Execute(QStringLiteral(R"(UPDATE "EventTable" SET "LiftedLoad" = "LiftedLoad" + 1 WHERE "DownLoad" = )"
+                                             R"((SELECT min("DownLoad") FROM "DownloadReqTable" WHERE "CraneID" = ?))"),
+                              {QStringLiteral("1234")});
+        const QString after = cover();
+        QVERIFY2(after.contains(QStringLiteral("ROWS CHANGED")), qPrintable(after));
+    }
+
     // Front matter: a list longer than a page goes on under its header again; an empty list
     // prints neither; the data starts on a page of its own. No database.
     void frontMatterPages()
