@@ -7,6 +7,7 @@
 #include "core/db/storedtime.h"
 
 #include <QSqlQuery>
+#include <QtEndian>
 #include <openssl/evp.h>
 #include <cmath>
 #include <cstring>
@@ -17,12 +18,13 @@ namespace {
 // Hashed in pieces of this size: one call per row would cost more than the hashing.
 constexpr qsizetype kHashChunk = 64 * 1024;
 
-void appendLe(QByteArray &out, quint64 v, int bytes)
+// n more bytes at the end of out, to be written: one resize and plain stores per value, as
+// an import hashes every value it writes.
+inline char *room(QByteArray &out, qsizetype n)
 {
-    char b[8];
-    for (int i = 0; i < bytes; ++i)
-        b[i] = char((v >> (8 * i)) & 0xff);
-    out.append(b, bytes);
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
 }
 
 } // namespace
@@ -46,8 +48,9 @@ void TRowDigest::Null()
 
 void TRowDigest::Int(qint64 v)
 {
-    m_buffer += 'I';
-    appendLe(m_buffer, quint64(v), 8);
+    char *p = room(m_buffer, 9);
+    p[0] = 'I';
+    qToLittleEndian<quint64>(quint64(v), p + 1);
 }
 
 void TRowDigest::Real(double v)
@@ -60,15 +63,18 @@ void TRowDigest::Real(double v)
         v = 0; // -0 reads back as 0 from a file
     quint64 bits;
     std::memcpy(&bits, &v, sizeof bits);
-    m_buffer += 'R';
-    appendLe(m_buffer, bits, 8);
+    char *p = room(m_buffer, 9);
+    p[0] = 'R';
+    qToLittleEndian<quint64>(bits, p + 1);
 }
 
 void TRowDigest::Utf8(QByteArrayView v)
 {
-    m_buffer += 'S';
-    appendLe(m_buffer, quint64(v.size()), 4);
-    m_buffer.append(v.data(), v.size());
+    char *p = room(m_buffer, 5 + v.size());
+    p[0] = 'S';
+    qToLittleEndian<quint32>(quint32(v.size()), p + 1);
+    if (!v.isEmpty())
+        std::memcpy(p + 5, v.data(), size_t(v.size()));
 }
 
 void TRowDigest::EndRow()
