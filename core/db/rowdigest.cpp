@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QtEndian>
 #include <openssl/evp.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,24 +17,17 @@
 namespace {
 
 // Hashed in pieces of this size: one call per row would cost more than the hashing.
-constexpr qsizetype kHashChunk = 64 * 1024;
-
-// n more bytes at the end of out, to be written: one resize and plain stores per value, as
-// an import hashes every value it writes.
-inline char *room(QByteArray &out, qsizetype n)
-{
-    const qsizetype at = out.size();
-    out.resize(at + n);
-    return out.data() + at;
-}
+constexpr size_t kHashChunk = 64 * 1024;
 
 } // namespace
 
 TRowDigest::TRowDigest() : m_ctx(EVP_MD_CTX_new())
 {
-    if (!m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1)
+    if (!m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(m_ctx);
         throw EDatabaseError(QStringLiteral("SHA-256 is not available (OpenSSL)."));
-    m_buffer.reserve(kHashChunk + 4096);
+    }
+    m_buffer.resize(kHashChunk + 4096);
 }
 
 TRowDigest::~TRowDigest()
@@ -41,61 +35,25 @@ TRowDigest::~TRowDigest()
     EVP_MD_CTX_free(m_ctx);
 }
 
-void TRowDigest::Null()
+void TRowDigest::grow(size_t n)
 {
-    m_buffer += 'N';
-}
-
-void TRowDigest::Int(qint64 v)
-{
-    char *p = room(m_buffer, 9);
-    p[0] = 'I';
-    qToLittleEndian<quint64>(quint64(v), p + 1);
-}
-
-void TRowDigest::Real(double v)
-{
-    if (std::isnan(v)) {
-        Null();
-        return;
-    }
-    if (v == 0)
-        v = 0; // -0 reads back as 0 from a file
-    quint64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    char *p = room(m_buffer, 9);
-    p[0] = 'R';
-    qToLittleEndian<quint64>(bits, p + 1);
-}
-
-void TRowDigest::Utf8(QByteArrayView v)
-{
-    char *p = room(m_buffer, 5 + v.size());
-    p[0] = 'S';
-    qToLittleEndian<quint32>(quint32(v.size()), p + 1);
-    if (!v.isEmpty())
-        std::memcpy(p + 5, v.data(), size_t(v.size()));
+    m_buffer.resize(std::max(m_buffer.size() * 2, m_used + n));
 }
 
 void TRowDigest::EndRow()
 {
-    m_buffer += 'E';
+    *room(1) = 'E';
     ++m_rows;
-    if (m_buffer.size() >= kHashChunk)
+    if (m_used >= kHashChunk)
         flush();
-    m_rowStart = m_buffer.size();
-}
-
-void TRowDigest::DropRow()
-{
-    m_buffer.truncate(m_rowStart);
+    m_rowStart = m_used;
 }
 
 void TRowDigest::flush()
 {
-    if (!m_buffer.isEmpty() && EVP_DigestUpdate(m_ctx, m_buffer.constData(), size_t(m_buffer.size())) != 1)
+    if (m_used > 0 && EVP_DigestUpdate(m_ctx, m_buffer.data(), m_used) != 1)
         throw EDatabaseError(QStringLiteral("SHA-256 of the rows failed (OpenSSL)."));
-    m_buffer.clear();
+    m_used = 0;
     m_rowStart = 0;
 }
 

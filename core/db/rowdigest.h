@@ -16,7 +16,11 @@
 #include "core/db/bulkrows.h"
 
 #include <QByteArray>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 class DbEngine;
 struct evp_md_ctx_st; // OpenSSL's hashing state
@@ -27,24 +31,61 @@ public:
     ~TRowDigest();
     TRowDigest(const TRowDigest &) = delete;
     TRowDigest &operator=(const TRowDigest &) = delete;
-    void Null();
-    void Int(qint64 v);
-    void Real(double v);
-    void Utf8(QByteArrayView v);
+    // An import hashes every value it writes: the values are laid out here, inline, into a
+    // plain buffer, and hashed a chunk at a time.
+    void Null() { *room(1) = 'N'; }
+    void Int(qint64 v)
+    {
+        char *p = room(9);
+        p[0] = 'I';
+        qToLittleEndian<quint64>(quint64(v), p + 1);
+    }
+    void Real(double v)
+    {
+        if (std::isnan(v)) {
+            Null();
+            return;
+        }
+        if (v == 0)
+            v = 0; // -0 reads back as 0 from a file
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        char *p = room(9);
+        p[0] = 'R';
+        qToLittleEndian<quint64>(bits, p + 1);
+    }
+    void Utf8(QByteArrayView v)
+    {
+        char *p = room(5 + size_t(v.size()));
+        p[0] = 'S';
+        qToLittleEndian<quint32>(quint32(v.size()), p + 1);
+        if (!v.isEmpty())
+            std::memcpy(p + 5, v.data(), size_t(v.size()));
+    }
     void EndRow();
     // Drops the fields of a row that was not ended.
-    void DropRow();
+    void DropRow() { m_used = m_rowStart; }
     // Lower-case hexadecimal SHA-256 of the rows ended so far.
     QByteArray Hex();
     qint64 Rows() const { return m_rows; }
 
 private:
+    char *room(size_t n)
+    {
+        if (m_used + n > m_buffer.size())
+            grow(n);
+        char *p = m_buffer.data() + m_used;
+        m_used += n;
+        return p;
+    }
+    void grow(size_t n);
     void flush();
-    // OpenSSL's SHA-256 uses the processor's SHA instructions: an import hashes every row it
-    // writes, and a software hash would cost it a third of its speed.
+    // OpenSSL's SHA-256 uses the processor's SHA instructions: a software hash would cost an
+    // import a third of its speed.
     evp_md_ctx_st *m_ctx;
-    QByteArray m_buffer;
-    qsizetype m_rowStart = 0;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+    size_t m_rowStart = 0;
     qint64 m_rows = 0;
 };
 
