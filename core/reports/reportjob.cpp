@@ -51,48 +51,46 @@ QString TemplateMissingText(const QString &fileName)
 
 namespace {
 
-std::shared_ptr<ReportDataSet> memoryFromQuery(const QString &name, DbEngine &engine, const ReportStatement &st)
+// Every row of a statement, with its column names.
+struct QueryRows {
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+QueryRows readQuery(DbEngine &engine, const ReportStatement &st)
 {
     QSqlQuery q = engine.Query(st.sql, st.params);
-    QStringList fields;
+    QueryRows out;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i);
-    QList<QVariantList> rows;
+        out.fields << rec.fieldName(i);
     while (q.next()) {
         QVariantList row;
-        for (int i = 0; i < fields.size(); ++i)
+        for (int i = 0; i < out.fields.size(); ++i)
             row << q.value(i);
-        rows << row;
+        out.rows << row;
     }
-    return std::make_shared<MemoryDataSet>(name, fields, rows);
+    return out;
+}
+
+std::shared_ptr<ReportDataSet> memoryFromQuery(const QString &name, DbEngine &engine, const ReportStatement &st)
+{
+    QueryRows r = readQuery(engine, st);
+    return std::make_shared<MemoryDataSet>(name, r.fields, r.rows);
 }
 
 // The downloads a cover lists, each with what the journal says of its rows ("Rows"): an
 // inspector must see whether the events printed are those that were read.
 std::shared_ptr<ReportDataSet> coveredDownloads(DbEngine &engine, const ReportStatement &st)
 {
-    QSqlQuery q = engine.Query(st.sql, st.params);
-    QStringList fields;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i);
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < fields.size(); ++i)
-            row << q.value(i);
-        rows << row;
-    }
-    q.finish();
-    for (QVariantList &row : rows) {
+    QueryRows r = readQuery(engine, st);
+    for (QVariantList &row : r.rows) {
         const std::optional<DownloadJournalStatus> status = DownloadStatus(engine, row.value(0).toInt());
         row << (!status               ? QStringLiteral("not in journal")
                 : status->Unchanged ? QStringLiteral("rows unchanged")
                                     : QStringLiteral("ROWS CHANGED"));
     }
-    fields << QStringLiteral("Rows");
-    return std::make_shared<MemoryDataSet>(QStringLiteral("CoverDownloadDataSet"), fields, rows);
+    r.fields << QStringLiteral("Rows");
+    return std::make_shared<MemoryDataSet>(QStringLiteral("CoverDownloadDataSet"), r.fields, r.rows);
 }
 
 // The data sets every report offers besides its rows, by the names templates use.
