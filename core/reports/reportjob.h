@@ -16,8 +16,8 @@
 inline const QString kUnitReportTemplate = QStringLiteral("DozorUVA Event Dwnl_Report.fr3");
 inline const QString kAllReportTemplate = QStringLiteral("DozorUVA Event All_Report.fr3");
 // The inspection layout: a cover, one line per event, a sign-off.
-inline const QString kUnitInspectionTemplate = QStringLiteral("Inspection Unit_Report.fr3");
-inline const QString kAllInspectionTemplate = QStringLiteral("Inspection All_Report.fr3");
+inline const QString kUnitInspectionTemplate = QStringLiteral("Review Unit_Report.fr3");
+inline const QString kAllInspectionTemplate = QStringLiteral("Review All_Report.fr3");
 
 enum tReportLayout { rlOriginal, rlInspection };
 

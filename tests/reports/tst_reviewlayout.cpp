@@ -493,4 +493,4 @@ private slots:
 };
 
 JT_TEST_MAIN(QGuiApplication, TestInspection)
-#include "tst_inspection.moc"
+#include "tst_reviewlayout.moc"
