@@ -115,6 +115,22 @@ bool TdmDataBase::SetDescription(qint64 rowId, const QString &description)
     return n > 0;
 }
 
+namespace {
+
+// The register's removals go into the journal inside their own transaction.
+void journalUnitRemoved(DbEngine &engine, int removed, const QString &serial)
+{
+    if (removed <= 0)
+        return;
+    JournalEntry e;
+    e.Action = QLatin1String(journal::kUnitRemoved);
+    e.RowCount = removed;
+    e.Detail = QStringLiteral("unit %1").arg(serial);
+    AppendJournal(engine, {e});
+}
+
+} // namespace
+
 bool TdmDataBase::DeleteUnit(qint64 rowId)
 {
     int n = 0;
@@ -122,13 +138,7 @@ bool TdmDataBase::DeleteUnit(qint64 rowId)
         DbTransaction transaction(m_engine);
         const QString serial = m_engine.Scalar(QStringLiteral(R"(SELECT "SerialNumber" FROM "EquipmentTable" WHERE rowid = ?)"), {rowId}).toString();
         n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE rowid = ?)"), {rowId});
-        if (n > 0) {
-            JournalEntry e;
-            e.Action = QLatin1String(journal::kUnitRemoved);
-            e.RowCount = n;
-            e.Detail = QStringLiteral("unit %1").arg(serial);
-            AppendJournal(m_engine, {e});
-        }
+        journalUnitRemoved(m_engine, n, serial);
         transaction.commit();
     }
     if (n > 0)
@@ -142,13 +152,7 @@ int TdmDataBase::RemoveUnit(const QString &serialNumber)
     {
         DbTransaction transaction(m_engine);
         n = m_engine.Execute(QStringLiteral(R"(DELETE FROM "EquipmentTable" WHERE "SerialNumber" = ?)"), {serialNumber});
-        if (n > 0) {
-            JournalEntry e;
-            e.Action = QLatin1String(journal::kUnitRemoved);
-            e.RowCount = n;
-            e.Detail = QStringLiteral("unit %1").arg(serialNumber);
-            AppendJournal(m_engine, {e});
-        }
+        journalUnitRemoved(m_engine, n, serialNumber);
         transaction.commit();
     }
     if (n > 0)
